@@ -1,0 +1,31 @@
+# Front door. `make demo` builds the plugin and renders the demo; `make test`
+# runs every test. Both set the machine up first (scripts/setup, idempotent).
+
+JOBS ?= $(shell nproc)
+WINE32 = scripts/wine-run win32
+VALIDATE_LEVEL ?= 10
+
+.PHONY: all setup native win32 win64 test demo validate fuzz bench clean
+
+all: demo
+
+setup:
+	@scripts/setup
+
+native win32 win64: setup
+	@cmake --preset $@ >/dev/null
+	@cmake --build build/$@ -j $(JOBS)
+
+test: setup native win32
+	@scripts/run-tests
+
+demo: setup win32 win64
+	@mkdir -p out
+	@if [ -f build/win32/Tamblor.dll ] && [ -f build/win32/tamblor-host.exe ]; then \
+	  $(WINE32) build/win32/tamblor-host.exe render build/win32/Tamblor.dll --demo out/demo.wav; \
+	else \
+	  echo "demo: built build/win32 and build/win64"; \
+	fi
+
+clean:
+	rm -rf build/native build/win32 build/win64 build/bench out

@@ -1,0 +1,101 @@
+# Build conventions shared by every target of the project.
+
+option(TAMBLOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TAMBLOR_BENCHMARKS "Configure the opt-in benchmark programs" OFF)
+
+if(WIN32)
+  set(TAMBLOR_PLATFORM win32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(TAMBLOR_PLATFORM win64)
+  endif()
+  # Hosts ship no mingw runtime DLLs: link the runtime in.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+else()
+  set(TAMBLOR_PLATFORM native)
+endif()
+
+# Warnings are errors for our own sources only (not for third-party code).
+# Sanitizers go per target, so a ThreadSanitizer program can live in the same tree.
+function(tamblor_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(TAMBLOR_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                              -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# tamblor_library(name SOURCES ... [DEPS ...])
+function(tamblor_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  tamblor_warnings(${name})
+endfunction()
+
+# tamblor_executable(name SOURCES ... [DEPS ...])
+function(tamblor_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  tamblor_warnings(${name})
+endfunction()
+
+find_package(GTest CONFIG REQUIRED)
+find_package(Threads REQUIRED)
+
+# tamblor_test(name SOURCES ... [DEPS ...] [WINDOWS_ONLY] [NATIVE_ONLY] [TIMEOUT s])
+# One GoogleTest program, registered with ctest as <platform>.<name>. Under a
+# cross build ctest runs it through the Wine wrapper (CMAKE_CROSSCOMPILING_EMULATOR).
+function(tamblor_test name)
+  cmake_parse_arguments(ARG "WINDOWS_ONLY;NATIVE_ONLY" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(ARG_WINDOWS_ONLY AND NOT WIN32)
+    return()
+  endif()
+  if(ARG_NATIVE_ONLY AND WIN32)
+    return()
+  endif()
+  tamblor_executable(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_test(NAME ${TAMBLOR_PLATFORM}.${name} COMMAND ${name} --gtest_brief=1)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${TAMBLOR_PLATFORM}.${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# tamblor_benchmark(name SOURCES ... [DEPS ...]): opt-in, built by the
+# "benchmarks" target of the bench preset only.
+if(TAMBLOR_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+  add_custom_target(benchmarks)
+endif()
+function(tamblor_benchmark name)
+  if(NOT TAMBLOR_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  tamblor_executable(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+  set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  add_dependencies(benchmarks ${name})
+endfunction()
+
+# tamblor_tsan_test(name SOURCES ...): a native GoogleTest program built with
+# ThreadSanitizer from the listed sources directly (it cannot link the
+# AddressSanitizer libraries). Only in the native preset.
+function(tamblor_tsan_test name)
+  if(WIN32 OR NOT TAMBLOR_SANITIZE)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror -fsanitize=thread -O1 -g)
+  target_link_options(${name} PRIVATE -fsanitize=thread)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_test(NAME ${TAMBLOR_PLATFORM}.${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${TAMBLOR_PLATFORM}.${name} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+endfunction()
