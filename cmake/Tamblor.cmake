@@ -3,6 +3,9 @@
 option(TAMBLOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(TAMBLOR_BENCHMARKS "Configure the opt-in benchmark programs" OFF)
 
+# Native plugin modules (.so) link the same static libraries.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
 if(WIN32)
   set(TAMBLOR_PLATFORM win32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)

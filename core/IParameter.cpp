@@ -1,0 +1,192 @@
+#include "core/IParameter.h"
+
+#include "core/DecimalText.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kMaxPrecision = 6;
+
+void CopyText(char* field, const char* text)
+{
+  if (!text) {
+    text = "";
+  }
+  size_t length = strnlen(text, kParameterTextSize - 1);
+  memcpy(field, text, length);
+  field[length] = '\0';
+}
+
+int PrecisionOfStep(double step)
+{
+  int precision = 0;
+  double x = step;
+  while (x != std::floor(x) && precision < kMaxPrecision) {
+    x *= 10.0;
+    ++precision;
+  }
+  return precision;
+}
+
+}  // namespace
+
+void IParameter::SetupDouble(const char* newName, double defaultValue, double newMinimum, double newMaximum,
+                             double newStep, const char* newLabel)
+{
+  if (kind == KindNone) {
+    kind = KindDouble;
+  }
+  CopyText(name, newName);
+  CopyText(label, newLabel);
+  value = defaultValue;
+  minimum = newMinimum;
+  step = newStep;
+  maximum = newMinimum + newStep > newMaximum ? newMinimum + newStep : newMaximum;
+  precision = PrecisionOfStep(newStep);
+}
+
+void IParameter::SetupInt(const char* newName, int defaultValue, int newMinimum, int newMaximum, const char* newLabel)
+{
+  if (kind == KindNone) {
+    kind = KindInt;
+  }
+  SetupDouble(newName, defaultValue, newMinimum, newMaximum, 1.0, newLabel);
+}
+
+void IParameter::SetupBool(const char* newName, bool defaultValue, const char* newLabel)
+{
+  if (kind == KindNone) {
+    kind = KindBool;
+  }
+  SetupInt(newName, defaultValue ? 1 : 0, 0, 1, newLabel);
+  AddDisplayText(0, "off");
+  AddDisplayText(1, "on");
+}
+
+void IParameter::AddDisplayText(int intValue, const char* text)
+{
+  IValueText entry;
+  entry.value = intValue;
+  CopyText(entry.text, text);
+  try {
+    displayTexts.push_back(entry);
+  } catch (const std::bad_alloc&) {
+    // Without memory the entry is simply not added.
+  }
+}
+
+void IParameter::SetValueClamped(double v)
+{
+  if (std::isnan(v) || v < minimum) {
+    v = minimum;
+  } else if (v > maximum) {
+    v = maximum;
+  }
+  value = v;
+}
+
+void IParameter::AssignNormalized(double normalized)
+{
+  double v = std::pow(normalized, shape) * (maximum - minimum) + minimum;
+  if (kind != KindDouble) {
+    v = std::floor(v / step + 0.5) * step;
+  }
+  // Only the upper bound is enforced; NaN lands on the maximum as well.
+  value = v < maximum ? v : maximum;
+}
+
+double IParameter::NormalizedValue() const
+{
+  if (!(maximum > minimum)) {
+    return 0.0;
+  }
+  double v = value;
+  if (v < minimum) {
+    v = minimum;
+  } else if (v > maximum) {
+    v = maximum;
+  }
+  return std::pow((v - minimum) / (maximum - minimum), 1.0 / shape);
+}
+
+const IValueText* IParameter::FirstEntryFor(double v) const
+{
+  int32_t whole = 0;
+  if (!TruncateToInt32(v, &whole)) {
+    return nullptr;
+  }
+  for (const IValueText& entry : displayTexts) {
+    if (entry.value == whole) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+void IParameter::FormatDisplay(double v, bool isNormalized, char* out, bool useDisplayTexts) const
+{
+  if (!out) {
+    return;
+  }
+  if (isNormalized) {
+    v = std::pow(v, shape) * (maximum - minimum) + minimum;
+  }
+  if (useDisplayTexts && !displayTexts.empty()) {
+    const IValueText* entry = FirstEntryFor(v);
+    if (entry && entry->text[0] != '\0') {
+      CopyText(out, entry->text);
+      return;
+    }
+  }
+  if (negateDisplay) {
+    v = -v;
+  }
+  if (precision == 0) {
+    FormatTruncated(v, out, kParameterTextSize);
+  } else {
+    FormatFixed(v, precision, out, kParameterTextSize);
+  }
+}
+
+void IParameter::FormatCurrentDisplay(char* out) const
+{
+  FormatDisplay(value, false, out, true);
+}
+
+const char* IParameter::HostLabel() const
+{
+  const IValueText* entry = FirstEntryFor(value);
+  if (entry && entry->text[0] != '\0') {
+    return "";
+  }
+  return label;
+}
+
+bool IParameter::LookupDisplayText(const char* text, int* intValue) const
+{
+  if (!text) {
+    return false;
+  }
+  for (const IValueText& entry : displayTexts) {
+    if (strcmp(entry.text, text) == 0) {
+      if (intValue) {
+        *intValue = entry.value;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* IParameter::DisplayTextFor(int intValue) const
+{
+  for (const IValueText& entry : displayTexts) {
+    if (entry.value == intValue) {
+      return entry.text;
+    }
+  }
+  return "";
+}

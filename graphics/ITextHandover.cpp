@@ -1,0 +1,68 @@
+#include "graphics/ITextHandover.h"
+
+#include <cstring>
+#include <thread>
+
+namespace {
+void Cut(const char* text, char (&out)[ITextHandover::kCapacity]) {
+  std::memset(out, 0, sizeof out);
+  if (text) std::strncpy(out, text, sizeof out - 1);
+}
+}  // namespace
+
+ITextHandover::ITextHandover(const char* text) {
+  char buffer[kCapacity];
+  Cut(text, buffer);
+  for (int i = 0; i < kWords; ++i) {
+    uint64_t w;
+    std::memcpy(&w, buffer + i * 8, 8);
+    words[i].store(w, std::memory_order_relaxed);
+  }
+}
+
+void ITextHandover::Store(const char* text) {
+  char buffer[kCapacity];
+  Cut(text, buffer);
+  uint32_t s = sequence.load(std::memory_order_relaxed);
+  for (;;) {
+    if ((s & 1u) == 0 && sequence.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel,
+                                                        std::memory_order_relaxed))
+      break;
+    if (s & 1u) {
+      std::this_thread::yield();
+      s = sequence.load(std::memory_order_relaxed);
+    }
+  }
+  std::atomic_thread_fence(std::memory_order_release);
+  for (int i = 0; i < kWords; ++i) {
+    uint64_t w;
+    std::memcpy(&w, buffer + i * 8, 8);
+    words[i].store(w, std::memory_order_relaxed);
+  }
+  sequence.store(s + 2, std::memory_order_release);
+}
+
+void ITextHandover::Load(char (&out)[kCapacity]) const {
+  for (;;) {
+    const uint32_t before = sequence.load(std::memory_order_acquire);
+    if (before & 1u) {
+      std::this_thread::yield();
+      continue;
+    }
+    for (int i = 0; i < kWords; ++i) {
+      const uint64_t w = words[i].load(std::memory_order_relaxed);
+      std::memcpy(out + i * 8, &w, 8);
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (sequence.load(std::memory_order_relaxed) == before) break;
+  }
+  out[kCapacity - 1] = 0;
+}
+
+bool ITextHandover::Equals(const char* text) const {
+  char current[kCapacity];
+  char wanted[kCapacity];
+  Load(current);
+  Cut(text, wanted);
+  return std::strcmp(current, wanted) == 0;
+}

@@ -1,0 +1,225 @@
+#include "instrument/DrumVoice.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+constexpr double kLevelTime = 0.094;   // s, level and output high-pass time constant
+constexpr double kOutputWeight = 0.07708;  // 0.82 x kLevelTime: the output high-pass has gain 0.82
+constexpr double kGlideDepth = 15.0;   // Hz above the base frequency at the hand-over
+constexpr double kMaxAmplitude = 14.0;
+
+int SaturatingAdd(int value, int count)
+{
+  return static_cast<int>(std::min<long long>(static_cast<long long>(value) + count, INT_MAX));
+}
+}  // namespace
+
+DrumVoice::DrumVoice() : pi(3.14159265358979323846)
+{
+  ApplySampleRate(48000.0);
+}
+
+void DrumVoice::ApplySampleRate(double fs)
+{
+  if (!(fs > 0.0) || !std::isfinite(fs))
+    return;
+  sampleRate = fs;
+  player.SetSampleRate(fs);
+  const double t = 1.0 / fs;
+  outputFilter.b0 = kOutputWeight / (t + kLevelTime);
+  outputFilter.b1 = -kOutputWeight / (t + kLevelTime);
+  outputFilter.a1 = (t - kLevelTime) / (t + kLevelTime);
+  tailFactor = std::exp(-1.0 / (fs * tailTime));
+  glideLength = fs / 16.0;
+  UpdateHitFactors();
+}
+
+void DrumVoice::Trigger()
+{
+  player.Restart();
+  ringX = 0.0;
+  ringY = 0.0;
+  ringSamples = 0;
+  toneFilter.Clear();
+  levelFilter.Clear();
+  outputFilter.Clear();
+  phase = 0;
+
+  const double t = 1.0 / sampleRate;
+  const double c = (1.0 - tone) * (1.0 - tone);
+  const double toneTime = 2e-7 * (1e8 * c / (1e4 * c + 1e4) + 220.0);
+  toneFilter.b0 = t / (t + toneTime);
+  toneFilter.b1 = toneFilter.b0;
+  toneFilter.a1 = (t - toneTime) / (t + toneTime);
+
+  if (midiTune)
+    baseFrequency = 440.0 * std::pow(2.0, (note + tune + fineSemitones - 69.0) / 12.0);
+  else
+    baseFrequency = 440.0 * std::pow(2.0, (tune + 33.0 + fineSemitones - 69.0) / 12.0);
+
+  const double gain = level * level;
+  levelFilter.b0 = gain * kLevelTime / (t + kLevelTime);
+  levelFilter.b1 = -levelFilter.b0;
+  levelFilter.a1 = (t - kLevelTime) / (t + kLevelTime);
+
+  decayTime = (4 * longDecay + 1) * (0.359 * decay + 0.011);
+
+  const double accentAmplitude = kMaxAmplitude * (accent * accent);
+  if (midiAccent)
+    amplitude = std::min(kMaxAmplitude, accentAmplitude + kMaxAmplitude * velocity);
+  else
+    amplitude = accentAmplitude;
+  player.amplitude = amplitude;
+
+  // The previous hit carries on only as a decaying tail, so a retrigger never jumps.
+  tailLevel = lastOutput;
+  UpdateHitFactors();
+}
+
+void DrumVoice::UpdateHitFactors()
+{
+  ringDecayFactor = std::exp(-1.0 / (decayTime * sampleRate));
+  const double w = 2.0 * pi * baseFrequency / sampleRate;
+  ringCos = ringDecayFactor * std::cos(w);
+  ringSin = ringDecayFactor * std::sin(w);
+}
+
+bool DrumVoice::IsAtRest() const
+{
+  return phase == 1 && ringY == 0.0 && ringX == 0.0 && tailLevel == 0.0 && toneFilter.IsAtRest() &&
+         levelFilter.IsAtRest() && outputFilter.IsAtRest();
+}
+
+double DrumVoice::RenderSample()
+{
+  double raw;
+  if (phase == 0)
+  {
+    raw = NextAttackSample();
+  }
+  else if (ringSamples >= glideLength)
+  {
+    if (IsAtRest())
+    {
+      AdvanceRing(1);
+      lastOutput = 0.0;
+      return 0.0;
+    }
+    raw = NextRingSample();
+  }
+  else
+  {
+    raw = NextGlideSample();
+  }
+  return FilterAndAddTail(raw);
+}
+
+void DrumVoice::RenderSamples(double* out, int frames)
+{
+  int done = 0;
+  while (done < frames)
+  {
+    if (phase == 1 && ringSamples >= glideLength)
+    {
+      if (IsAtRest())
+      {
+        std::fill(out + done, out + frames, 0.0);
+        AdvanceRing(frames - done);
+        lastOutput = 0.0;
+      }
+      else
+      {
+        RenderRingingRun(out + done, frames - done);
+      }
+      return;
+    }
+    out[done++] = RenderSample();
+  }
+}
+
+double DrumVoice::NextAttackSample()
+{
+  const double s = player.NextSample();
+  phase = player.finished;
+  ringY = player.lastValue;
+  // Length A with the table's last value as its vertical part: the resonator
+  // continues the attack without a jump.
+  ringX = std::sqrt(amplitude * amplitude - ringY * ringY);
+  return s;
+}
+
+double DrumVoice::NextGlideSample()
+{
+  const int n = ringSamples;
+  const double f = baseFrequency + kGlideDepth - kGlideDepth * n / glideLength;
+  currentFrequency = f;
+  ringSamples = SaturatingAdd(n, 1);
+  const double w = 2.0 * pi * f / sampleRate;
+  const double c = ringDecayFactor * std::cos(w);
+  const double d = ringDecayFactor * std::sin(w);
+  const double newY = d * ringX + c * ringY;
+  const double newX = c * ringX - d * ringY;
+  ringX = FlushTiny(newX);
+  ringY = FlushTiny(newY);
+  return ringY;
+}
+
+double DrumVoice::NextRingSample()
+{
+  AdvanceRing(1);
+  const double newY = ringSin * ringX + ringCos * ringY;
+  const double newX = ringCos * ringX - ringSin * ringY;
+  ringX = FlushTiny(newX);
+  ringY = FlushTiny(newY);
+  return ringY;
+}
+
+double DrumVoice::FilterAndAddTail(double raw)
+{
+  const double y = outputFilter.Process(levelFilter.Process(toneFilter.Process(raw)));
+  tailLevel = FlushTiny(tailLevel * tailFactor);
+  lastOutput = y + tailLevel;
+  return lastOutput;
+}
+
+// The resonator after its glide, with the whole state held in locals: the same
+// arithmetic as NextRingSample and FilterAndAddTail, sample by sample.
+void DrumVoice::RenderRingingRun(double* out, int frames)
+{
+  double x = ringX, y = ringY, tail = tailLevel, last = lastOutput;
+  const double c = ringCos, d = ringSin, tailStep = tailFactor;
+  FirstOrderSection toneSection = toneFilter, levelSection = levelFilter, outputSection = outputFilter;
+  for (int i = 0; i < frames; ++i)
+  {
+    const double newY = d * x + c * y;
+    const double newX = c * x - d * y;
+    x = FlushTiny(newX);
+    y = FlushTiny(newY);
+    const double filtered = outputSection.Process(levelSection.Process(toneSection.Process(y)));
+    tail = FlushTiny(tail * tailStep);
+    last = filtered + tail;
+    out[i] = last;
+  }
+  ringX = x;
+  ringY = y;
+  tailLevel = tail;
+  lastOutput = last;
+  toneFilter = toneSection;
+  levelFilter = levelSection;
+  outputFilter = outputSection;
+  AdvanceRing(frames);
+}
+
+// Moves the resonator's count on by count samples whose arithmetic was done
+// elsewhere or not needed (the voice at rest). The count saturates instead of
+// wrapping after hours of ringing.
+void DrumVoice::AdvanceRing(int count)
+{
+  const int lastUsed = SaturatingAdd(ringSamples, count - 1);
+  currentFrequency = lastUsed < glideLength ? baseFrequency + kGlideDepth - kGlideDepth * lastUsed / glideLength
+                                            : baseFrequency;
+  ringSamples = SaturatingAdd(ringSamples, count);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+class IAudioPlugin;
+class IGraphics;
+
+// The editor for this platform: the Windows editor window in the Windows
+// builds, the window-less core elsewhere (it holds the controls and their
+// values, but never opens a window). Construction thread.
+IGraphics* CreatePlatformEditor(IAudioPlugin* plugin, int width, int height, int frameRate);

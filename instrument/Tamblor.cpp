@@ -1,0 +1,264 @@
+#include "instrument/Tamblor.h"
+
+#include <climits>
+#include <cmath>
+#include <mutex>
+
+#include "graphics/IGraphics.h"
+#include "graphics/ITextControl.h"
+#include "instrument/ControllerBindings.h"
+
+namespace
+{
+constexpr int FourCharCode(char a, char b, char c, char d)
+{
+  return (static_cast<unsigned char>(a) << 24) | (static_cast<unsigned char>(b) << 16) |
+         (static_cast<unsigned char>(c) << 8) | static_cast<unsigned char>(d);
+}
+
+IPluginConfig TamblorConfig()
+{
+  IPluginConfig config;
+  config.parameterCount = Tamblor::kParameterCount;
+  config.presetCount = 1;
+  config.channelLayouts = "0-1 0-2";
+  config.effectName = "Velmoran Dromka";
+  config.productName = "";
+  config.makerName = "Velmoran Instruments";
+  config.version = 0x10101;
+  config.uniqueId = FourCharCode('V', 'd', 'k', '1');
+  config.makerId = FourCharCode('-', 'V', 'I', '-');
+  config.latency = 0;
+  config.doesMidi = true;
+  config.stateChunks = false;
+  config.isInstrument = true;
+  config.apiKind = 0;
+  return config;
+}
+
+constexpr double kInitialSampleRate = 48000.0;
+constexpr int kQueueReserve = 1024;
+// The hit lamp goes out after the first block that ends this many frames after the hit.
+constexpr int kLampFrames = 10000;
+constexpr double kOutputDivisor = 6.0;
+
+// NaN and infinities from a host never reach the voice: NaN takes the
+// minimum, everything else is held to the range.
+double ClampForVoice(double v, double lo, double hi)
+{
+  if (!(v >= lo))
+    return lo;
+  if (!(v <= hi))
+    return hi;
+  return v;
+}
+}  // namespace
+
+Tamblor::Tamblor(audioMasterCallback host)
+  : IAudioPluginVST(host, TamblorConfig()), midiQueue(kQueueReserve, kQueueReserve)
+{
+  SetupParameters();
+  BuildEditor();
+  CopyDefaultsIntoVoice();
+  voice.ApplySampleRate(kInitialSampleRate);
+  AddPreset("Init", 0.5, 0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0);
+  if (Editor())
+    Editor()->ApplyControlValue(hitLampControl, 1.0);
+}
+
+Tamblor::~Tamblor() = default;
+
+void Tamblor::SetupParameters()
+{
+  Parameter(kLevel)->SetupDouble("Level", 0.5, 0.0, 1.0, 0.0001, "");
+  Parameter(kTone)->SetupDouble("Tone", 0.5, 0.0, 1.0, 0.0001, "");
+  Parameter(kTune)->SetupInt("Tune", 0, -12, 12, "");
+  Parameter(kFine)->SetupInt("Fine", 0, -100, 100, "");
+  Parameter(kDecay)->SetupDouble("Decay", 0.5, 0.0, 1.0, 0.0001, "");
+  Parameter(kAccent)->SetupDouble("Accent", 0.5, 0.0, 1.0, 0.0001, "");
+  Parameter(kMidiTune)->SetupBool("MIDI Tune", false, "");
+  Parameter(kMidiAccent)->SetupBool("MIDI Accent", false, "");
+  Parameter(kLongDecay)->SetupBool("Long Decay", false, "");
+  Parameter(kMidiLearn)->SetupBool("MIDI Learn", false, "");
+  Parameter(kMidiClear)->SetupBool("MIDI Clear", false, "");
+}
+
+void Tamblor::CopyDefaultsIntoVoice()
+{
+  for (int i = 0; i < kParameterCount; ++i)
+    if (i != kMidiLearn && i != kMidiClear)
+      ApplyToVoice(i, Parameter(i)->Value());
+  voice.note = 0;
+  voice.velocity = 0.0;
+}
+
+void Tamblor::ResetDsp()
+{
+  std::lock_guard<IReentrantLock> hold(plugLock);
+  voice.ApplySampleRate(SampleRate());
+  midiQueue.Resize(MaxBlockFrames());
+}
+
+void Tamblor::ApplyToVoice(int index, double value)
+{
+  const IParameter* param = Parameter(index);
+  const double v = ClampForVoice(value, param->Minimum(), param->Maximum());
+  switch (index)
+  {
+    case kLevel: voice.level = v; break;
+    case kTone: voice.tone = v; break;
+    case kTune: voice.tune = v; break;
+    case kFine: voice.fineSemitones = v / 100.0; break;
+    case kDecay: voice.decay = v; break;
+    case kAccent: voice.accent = v; break;
+    case kMidiTune: voice.midiTune = static_cast<int>(v); break;
+    case kMidiAccent: voice.midiAccent = static_cast<int>(v); break;
+    case kLongDecay: voice.longDecay = static_cast<int>(v); break;
+    case kMidiLearn: learnMode = static_cast<int>(v); break;
+    case kMidiClear: clearMode = static_cast<int>(v); break;
+    default: break;
+  }
+}
+
+void Tamblor::ParameterChanged(int index)
+{
+  std::lock_guard<IReentrantLock> hold(plugLock);
+  if (index < 0 || index >= kParameterCount)
+    return;
+  if (clearMode == 1)
+    controllerBindings[index].store(-1);
+  ApplyToVoice(index, Parameter(index)->Value());
+  if (index == kMidiLearn)
+    ApplyLearnRule();
+  else if (index == kMidiClear)
+    ApplyClearRule();
+  else if (learnMode != 0)
+    learnTarget = index;
+}
+
+// Learning and clearing exclude each other: the switch turned on last wins,
+// and the other one's picture goes off while its parameter keeps its value.
+void Tamblor::ApplyLearnRule()
+{
+  if (learnMode != 1 || clearMode != 1)
+    return;
+  if (Editor())
+    Editor()->ApplyControlValue(clearControl, 0.0);
+  clearMode = 0;
+}
+
+void Tamblor::ApplyClearRule()
+{
+  if (learnMode != 1 || clearMode != 1)
+    return;
+  if (Editor())
+    Editor()->ApplyControlValue(learnControl, 0.0);
+  learnMode = 0;
+}
+
+void Tamblor::HandleMidiMessage(IMidiEvent* event)
+{
+  if (!event)
+    return;
+  std::lock_guard<IReentrantLock> hold(plugLock);
+  midiQueue.Add(*event);
+  if ((event->statusByte & 0xF0) == 0xB0)
+    HandleController(event->dataByte1, event->dataByte2);
+}
+
+// A bound controller moves its parameter exactly as the knob on screen would:
+// parameter, voice, control, readout and the host's automation together.
+void Tamblor::HandleController(int cc, int value)
+{
+  if (clearMode != 0)
+  {
+    UnbindController(cc);
+    return;
+  }
+  if (learnMode == 1)
+  {
+    UnbindController(cc);
+    if (learnTarget >= 0 && learnTarget < kBoundParameterCount)
+      controllerBindings[learnTarget].store(cc);
+  }
+  const int index = ParameterBoundTo(cc);
+  if (index < 0)
+    return;
+  const double x = value / 127.0;
+  IParameter* param = Parameter(index);
+  if (valueReadout)
+  {
+    char text[kParameterTextSize];
+    param->FormatDisplay(x, true, text, true);
+    valueReadout->SetText(text);
+  }
+  param->AssignNormalized(x);
+  ParameterChanged(index);
+  if (Editor())
+    Editor()->ApplyParameterFromPlug(index, x, true);
+  HostAutomate(index, x);
+}
+
+void Tamblor::StartHit(const IMidiEvent& noteOn)
+{
+  voice.note = noteOn.dataByte1;
+  voice.velocity = noteOn.dataByte2 / 128.0;
+  voice.Trigger();
+  hitLampOff = 0;
+  LightHitLamp(true);
+  samplesSinceHit = 0;
+}
+
+void Tamblor::LightHitLamp(bool lit)
+{
+  IGraphics* editor = Editor();
+  if (editor && hitLampControl >= 0 && hitLampControl < editor->ControlCount())
+    editor->ApplyControlValue(hitLampControl, lit ? 0.0 : 1.0);
+}
+
+void Tamblor::RenderFrames(double* out, int from, int to)
+{
+  if (to <= from)
+    return;
+  voice.RenderSamples(out + from, to - from);
+  for (int f = from; f < to; ++f)
+    out[f] /= kOutputDivisor;
+  // The counter saturates instead of overflowing in a session of many hours.
+  const int rendered = to - from;
+  samplesSinceHit = samplesSinceHit > INT_MAX - rendered ? INT_MAX : samplesSinceHit + rendered;
+}
+
+// Note-ons start at their own frame; the voice renders the stretches between
+// them in runs, which gives the same samples as one call per frame.
+void Tamblor::RenderBlock(double**, double** outputs, int frames)
+{
+  if (frames < 0)
+    frames = 0;
+  double* left = outputs[0];
+  int done = 0;
+  while (midiQueue.HasPending())
+  {
+    const IMidiEvent& event = midiQueue.Next();
+    const int at = event.sampleOffset < done ? done : event.sampleOffset;
+    if (at >= frames)
+      break;
+    RenderFrames(left, done, at);
+    done = at;
+    const bool noteOn = (event.statusByte & 0xF0) == 0x90 && event.dataByte2 != 0;
+    if (noteOn)
+      StartHit(event);
+    midiQueue.Advance();
+  }
+  RenderFrames(left, done, frames);
+
+  if (OutputCount() > 1 && outputs[1] != left)
+    for (int f = 0; f < frames; ++f)
+      outputs[1][f] = left[f];
+
+  if (samplesSinceHit > kLampFrames && hitLampOff == 0)
+  {
+    hitLampOff = 1;
+    LightHitLamp(false);
+  }
+  midiQueue.FinishBlock(frames);
+}

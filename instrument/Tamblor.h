@@ -1,0 +1,75 @@
+#pragma once
+#include "instrument/DrumVoice.h"
+#include "instrument/IMidiEventQueue.h"
+#include "vst/IAudioPluginVST.h"
+
+class ITextControl;
+
+// The instrument: one bass-drum voice played from MIDI note-ons and the
+// TRIGGER pad, eleven parameters, the "Init" preset, the editor and MIDI learn.
+class Tamblor : public IAudioPluginVST
+{
+public:
+  enum ParameterIndex
+  {
+    kLevel = 0,
+    kTone,
+    kTune,
+    kFine,
+    kDecay,
+    kAccent,
+    kMidiTune,
+    kMidiAccent,
+    kLongDecay,
+    kMidiLearn,
+    kMidiClear,
+    kParameterCount
+  };
+
+  // Construction thread, under the library's creation lock.
+  explicit Tamblor(audioMasterCallback host);
+  ~Tamblor() override;
+
+  // Any thread; takes plugLock. Applies the host's sample rate and block size.
+  void ResetDsp() override;
+  // Any thread; takes plugLock. Copies the parameter into the voice or the learn state.
+  void ParameterChanged(int index) override;
+  // Audio thread under plugLock.
+  void RenderBlock(double** inputs, double** outputs, int frames) override;
+  // Control thread under plugLock. Queues the message; control changes also drive MIDI learn.
+  void HandleMidiMessage(IMidiEvent* event) override;
+
+  // Read access for tests and the editor; any thread holding plugLock.
+  const DrumVoice& Voice() const { return voice; }
+  int LearnMode() const { return learnMode; }
+  int ClearMode() const { return clearMode; }
+  int LearnTarget() const { return learnTarget; }
+  int HitLampControl() const { return hitLampControl; }
+  int LearnControl() const { return learnControl; }
+  int ClearControl() const { return clearControl; }
+  ITextControl* ValueReadout() const { return valueReadout; }
+
+private:
+  void SetupParameters();
+  void BuildEditor();
+  void CopyDefaultsIntoVoice();
+  void ApplyToVoice(int index, double value);
+  void ApplyLearnRule();
+  void ApplyClearRule();
+  void HandleController(int cc, int value);
+  void StartHit(const IMidiEvent& noteOn);
+  void LightHitLamp(bool lit);
+  void RenderFrames(double* out, int from, int to);
+
+  DrumVoice voice;
+  IMidiEventQueue midiQueue;
+  ITextControl* valueReadout = nullptr;
+  int learnMode = 0;
+  int clearMode = 0;
+  int learnTarget = -1;
+  int hitLampControl = -1;
+  int learnControl = -1;
+  int clearControl = -1;
+  int samplesSinceHit = 0;
+  int hitLampOff = 0;
+};

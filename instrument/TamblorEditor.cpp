@@ -1,0 +1,97 @@
+// The instrument's editor: the background, six knobs, the TRIGGER pad with
+// its hit lamp, three switches, LEARN and CLEAR, and the VALUE readout, in
+// painting order (the pointer goes to the last control that contains it).
+
+#include <vector>
+
+#include "graphics/IGraphics.h"
+#include "graphics/IKnobMultiControl.h"
+#include "graphics/ISwitchControl.h"
+#include "graphics/ITextControl.h"
+#include "instrument/EditorFactory.h"
+#include "instrument/IContactControlTrigger.h"
+#include "instrument/INonClickable.h"
+#include "instrument/Tamblor.h"
+
+namespace
+{
+constexpr int kEditorWidth = 336;
+constexpr int kEditorHeight = 511;
+constexpr int kEditorFrameRate = 25;
+constexpr int kKnobFrames = 60;
+// 200 pixels of drag cover a knob's range.
+constexpr double kKnobGearing = 4.0;
+
+struct KnobPlace
+{
+  int x, y, param;
+};
+
+// Left column TUNE, ACCENT, DECAY; right column FINE, LEVEL, TONE.
+constexpr KnobPlace kKnobs[] = {
+  {237, 176, Tamblor::kLevel}, {237, 266, Tamblor::kTone},  {49, 86, Tamblor::kTune},
+  {49, 266, Tamblor::kDecay},  {49, 176, Tamblor::kAccent}, {237, 86, Tamblor::kFine},
+};
+
+struct SwitchPlace
+{
+  int x, y, param;
+};
+
+constexpr SwitchPlace kSwitches[] = {
+  {146, 99, Tamblor::kMidiTune}, {146, 188, Tamblor::kMidiAccent}, {146, 278, Tamblor::kLongDecay},
+};
+
+ITextStyle ReadoutStyle()
+{
+  ITextStyle style;
+  style.SetFace("Verdana");
+  style.color = IArgbColor(255, 238, 158, 0);  // opaque amber
+  style.quality = QualityNonAntialiased;
+  return style;
+}
+}  // namespace
+
+void Tamblor::BuildEditor()
+{
+  IGraphics* editor = CreatePlatformEditor(this, kEditorWidth, kEditorHeight, kEditorFrameRate);
+  if (!editor)
+    return;
+  editor->SetBackdrop(102, "resources/img/background.png");
+
+  std::vector<IControl*> linked;
+  const IImageStrip knob = editor->LoadImageStrip(101, "resources/img/knob.png", kKnobFrames, false);
+  int lastKnob = -1;
+  for (const KnobPlace& place : kKnobs)
+  {
+    auto* control = new IKnobMultiControl(this, place.x, place.y, place.param, knob, KnobVertical, kKnobGearing);
+    lastKnob = editor->AddControl(control);
+    linked.push_back(control);
+  }
+
+  const IImageStrip pad = editor->LoadImageStrip(103, "resources/img/IContactControl_x2.png", 2, false);
+  // The lamp is added right after the pad.
+  editor->AddControl(new IContactControlTrigger(this, 146, 352, pad, lastKnob + 2, &voice, &samplesSinceHit,
+                                                &hitLampOff));
+  const IImageStrip lamp = editor->LoadImageStrip(105, "resources/img/waveform.png", 2, false);
+  hitLampControl = editor->AddControl(new INonClickable(this, 161, 366, -1, lamp));
+
+  const IImageStrip switchStrip = editor->LoadImageStrip(104, "resources/img/ISwitchControl_x2.png", 2, false);
+  for (const SwitchPlace& place : kSwitches)
+  {
+    auto* control = new ISwitchControl(this, place.x, place.y, place.param, switchStrip);
+    editor->AddControl(control);
+    linked.push_back(control);
+  }
+  const IImageStrip learn = editor->LoadImageStrip(106, "resources/img/learn.png", 2, false);
+  learnControl = editor->AddControl(new ISwitchControl(this, 240, 377, kMidiLearn, learn));
+  const IImageStrip clear = editor->LoadImageStrip(107, "resources/img/clear.png", 2, false);
+  clearControl = editor->AddControl(new ISwitchControl(this, 263, 377, kMidiClear, clear));
+
+  valueReadout = new ITextControl(this, IBounds(48, 402, 100, 540), ReadoutStyle(), "0");
+  for (IControl* control : linked)
+    control->SetValueReadout(valueReadout);
+  editor->AddControl(valueReadout);
+
+  AttachEditor(editor);
+}

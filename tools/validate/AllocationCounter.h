@@ -1,0 +1,51 @@
+#pragma once
+// Counts heap allocations that a plugin makes on the calling thread between
+// BeginCounting and EndCounting.
+// Native builds: with AddressSanitizer through its allocator hooks, otherwise
+// by replacing malloc and friends in the validator process (operator new ends
+// in malloc); either way every allocation in the process is seen, so counting
+// is limited to the thread that toggled it.
+// Windows builds: the plugin module's import table entries for the C runtime
+// and heap allocators are patched with counting versions.
+
+#include <string>
+
+namespace validate {
+
+struct AllocationTally
+{
+  long allocations = 0;
+  long frees = 0;
+};
+
+// Control thread: prepares counting for the module that contains `addressInModule`
+// (any function of the plugin). Answers false with a reason when this build
+// cannot count for it.
+bool WatchModuleAllocations(const void* addressInModule, std::string* why);
+
+// Audio thread: counting covers the calls between these two on this thread.
+void BeginCounting();
+void EndCounting();
+
+// Stops counting on this thread for its scope (host-side work during a
+// counted call), then restores what was there.
+class PauseCounting
+{
+public:
+  PauseCounting();
+  ~PauseCounting();
+  PauseCounting(const PauseCounting&) = delete;
+  PauseCounting& operator=(const PauseCounting&) = delete;
+
+private:
+  bool wasCounting;
+};
+
+// Any thread, while no counting runs: the tally since the last reset.
+AllocationTally CurrentTally();
+void ResetTally();
+
+// Which allocator entry points are watched, for the result line.
+std::string WatchedAllocatorsDescription();
+
+}  // namespace validate

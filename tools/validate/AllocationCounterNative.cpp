@@ -1,0 +1,142 @@
+// Native allocation counting: see AllocationCounter.h.
+#include "tools/validate/AllocationCounter.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+
+namespace validate {
+namespace {
+
+thread_local bool countingHere = false;
+std::atomic<long> allocationCount{0};
+std::atomic<long> freeCount{0};
+
+void NoteAllocation()
+{
+  if (countingHere) allocationCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteFree(const volatile void* pointer)
+{
+  if (countingHere && pointer) freeCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+}  // namespace validate
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+
+namespace validate {
+namespace {
+
+void MallocHook(const volatile void*, size_t) { NoteAllocation(); }
+void FreeHook(const volatile void* pointer) { NoteFree(pointer); }
+
+bool InstallHooks()
+{
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook) != 0;
+  return installed;
+}
+
+}  // namespace
+
+bool WatchModuleAllocations(const void*, std::string* why)
+{
+  if (InstallHooks()) return true;
+  *why = "the sanitizer refused its allocator hooks";
+  return false;
+}
+
+std::string WatchedAllocatorsDescription() { return "all heap allocations, via sanitizer hooks"; }
+
+}  // namespace validate
+
+#else
+// Replacements of the C allocator for the whole process. glibc's own entry
+// points do the work; the plugin's calls resolve to these first.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* pointer);
+
+void* malloc(size_t size)
+{
+  validate::NoteAllocation();
+  return __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size)
+{
+  validate::NoteAllocation();
+  return __libc_calloc(count, size);
+}
+
+void* realloc(void* pointer, size_t size)
+{
+  validate::NoteAllocation();
+  return __libc_realloc(pointer, size);
+}
+
+void* memalign(size_t alignment, size_t size)
+{
+  validate::NoteAllocation();
+  return __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(size_t alignment, size_t size)
+{
+  validate::NoteAllocation();
+  return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
+  validate::NoteAllocation();
+  void* pointer = __libc_memalign(alignment, size);
+  if (!pointer) return 12;  // ENOMEM
+  *out = pointer;
+  return 0;
+}
+
+void free(void* pointer)
+{
+  validate::NoteFree(pointer);
+  __libc_free(pointer);
+}
+}
+
+namespace validate {
+
+bool WatchModuleAllocations(const void*, std::string*) { return true; }
+std::string WatchedAllocatorsDescription() { return "all heap allocations, via malloc replacement"; }
+
+}  // namespace validate
+#endif
+
+namespace validate {
+
+void BeginCounting() { countingHere = true; }
+
+PauseCounting::PauseCounting() : wasCounting(countingHere) { countingHere = false; }
+PauseCounting::~PauseCounting() { countingHere = wasCounting; }
+void EndCounting() { countingHere = false; }
+
+AllocationTally CurrentTally()
+{
+  AllocationTally tally;
+  tally.allocations = allocationCount.load();
+  tally.frees = freeCount.load();
+  return tally;
+}
+
+void ResetTally()
+{
+  allocationCount = 0;
+  freeCount = 0;
+}
+
+}  // namespace validate

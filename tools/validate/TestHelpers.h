@@ -1,0 +1,43 @@
+#pragma once
+// Small pieces the tests share: random choices, note messages, instance pairs
+// and parameter probing. Control thread.
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tools/validate/PluginInstance.h"
+#include "tools/validate/ValidationSuite.h"
+
+namespace validate {
+
+constexpr double kSampleRates[] = {22050, 44100, 48000, 88200, 96000, 176400, 192000};
+constexpr int kBlockSizes[] = {1, 32, 64, 128, 256, 512, 1024};
+
+int RandomInt(std::mt19937& random, int minimum, int maximum);
+float RandomUnit(std::mt19937& random);
+
+MidiMessage NoteOn(int frame, int channel, int note, int velocity);
+MidiMessage NoteOff(int frame, int channel, int note);
+// A note-on on a random channel and note with a strong velocity.
+MidiMessage RandomNoteOn(std::mt19937& random, int frame);
+
+// The instance under test plus, for instruments, a twin for the unwritten
+// check. False with the reason in `error`.
+struct InstancePair
+{
+  std::unique_ptr<PluginInstance> plugin;
+  std::unique_ptr<PluginInstance> twin;
+};
+bool MakePair(const TestContext& context, InstancePair* pair, std::string* error);
+void ConfigurePair(InstancePair* pair, double sampleRate, int blockSize);
+
+// Parameters whose value follows setParameter (read-only meters and constant
+// parameters do not); the probe restores each value it moved.
+std::vector<int> SettableParameters(PluginInstance& plugin);
+
+// Texts a plugin wrote must end within the host's buffer.
+std::string CheckText(const PluginText& text, int maxLength, const std::string& what);
+
+}  // namespace validate

@@ -1,0 +1,26 @@
+#pragma once
+// Command line of tamblor-validate:
+//   tamblor-validate [--level N] [--seed S] [--only test,...] [--list] plugin-path
+// Parsed once on the main thread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace validate {
+
+struct ValidateOptions
+{
+  int level = 5;           // strictness 1..10: higher levels add cases and rounds
+  uint32_t seed = 1;       // seed of every random choice, so a failure can be replayed
+  std::vector<std::string> only;  // empty: every test
+  std::string pluginPath;
+  bool showHelp = false;
+  bool listTests = false;
+};
+
+// Fills `options`; on a malformed command line answers false and a message in `error`.
+bool ParseValidateOptions(int argc, const char* const* argv, ValidateOptions* options, std::string* error);
+const char* ValidateUsage();
+
+}  // namespace validate

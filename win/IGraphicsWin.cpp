@@ -1,0 +1,333 @@
+#include "win/IGraphicsWinProcs.h"
+
+#include <windowsx.h>
+
+#include "core/IAudioPlugin.h"
+#include "graphics/IControl.h"
+#include "graphics/RasterMemBitmap.h"
+#include "graphics/RasterPngDecoder.h"
+#include "graphics/RasterSysBitmap.h"
+#include "win/ImageResourceName.h"
+#include "win/KeyTranslation.h"
+
+const char kEditorWindowClass[] = "IAudioPluginWndClass";
+
+namespace {
+
+constexpr UINT_PTR kRepaintTimer = 2;
+constexpr DWORD kSmallestPngResource = 7;  // a resource this size or smaller cannot be a PNG
+
+// Shared by every editor of the library; touched only on the GUI thread.
+int windowClassUsers = 0;
+double editorFrameRate = 25.0;
+
+IPointerState PointerStateFromKeys(WPARAM keys) {
+  IPointerState state;
+  state.left = (keys & MK_LBUTTON) != 0;
+  state.right = (keys & MK_RBUTTON) != 0;
+  state.shift = (keys & MK_SHIFT) != 0;
+  state.ctrl = (keys & MK_CONTROL) != 0;
+  state.alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+  return state;
+}
+
+// A child window that is not an MDI child: the host's own frame around us.
+bool IsPlainChildWindow(HWND hwnd) {
+  return (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) != 0 &&
+         (GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_MDICHILD) == 0;
+}
+
+void GrowWindow(HWND hwnd, const RECT& outer, int dw, int dh) {
+  SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left + dw, outer.bottom - outer.top + dh,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT ToRect(const IBounds& b) {
+  RECT r = {b.left, b.top, b.right, b.bottom};
+  return r;
+}
+
+}  // namespace
+
+IGraphicsWin::IGraphicsWin(IAudioPlugin* plugin, int width, int height, int frameRate)
+    : IGraphics(plugin, width, height, frameRate) {}
+
+IGraphicsWin::~IGraphicsWin() {
+  CloseEditorWindow();
+  delete[] customColours;
+  customColours = nullptr;
+}
+
+int IGraphicsWin::WindowClassUsers() {
+  return windowClassUsers;
+}
+
+void IGraphicsWin::ReleaseWindowClass() {
+  if (windowClassUsers > 0 && --windowClassUsers == 0) {
+    UnregisterClassA(kEditorWindowClass, static_cast<HINSTANCE>(moduleHandle));
+  }
+}
+
+void* IGraphicsWin::OpenEditorWindow(void* parent) {
+  HWND parentHwnd = static_cast<HWND>(parent);
+  int x = 0, y = 0, w = Width(), h = Height();
+  parentWindow = parentHwnd;
+
+  // Opened again without a close: the new window takes the old one's place.
+  if (window != nullptr) {
+    RECT parentRect = {0, 0, 0, 0}, oldRect = {0, 0, 0, 0};
+    GetWindowRect(parentHwnd, &parentRect);
+    GetWindowRect(window, &oldRect);
+    CloseEditorWindow();
+    x = oldRect.left - parentRect.left;
+    y = oldRect.top - parentRect.top;
+    w = oldRect.right - oldRect.left;
+    h = oldRect.bottom - oldRect.top;
+  }
+
+  if (windowClassUsers++ == 0) {
+    WNDCLASSA wc = {};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = IGraphicsWinProcs::EditorWindowProc;
+    wc.hInstance = static_cast<HINSTANCE>(moduleHandle);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = kEditorWindowClass;
+    RegisterClassA(&wc);
+  }
+
+  editorFrameRate = FrameRate();
+  HWND created = CreateWindowExA(0, kEditorWindowClass, "Tamblor editor", WS_CHILD | WS_VISIBLE, x, y, w, h,
+                                 parentHwnd, nullptr, static_cast<HINSTANCE>(moduleHandle), this);
+  if (created == nullptr) {
+    ReleaseWindowClass();
+    return nullptr;
+  }
+  window = created;
+  MarkAllDirty();
+  return window;
+}
+
+void IGraphicsWin::CloseEditorWindow() {
+  if (window == nullptr) return;
+  HWND closing = window;
+  // Messages sent while the window goes away belong to no open editor.
+  window = nullptr;
+  DestroyWindow(closing);  // takes its timer and any entry box with it
+  ClearEntryMembers();
+  ReleaseWindowClass();
+}
+
+void* IGraphicsWin::GetNativeWindow() {
+  return window;
+}
+
+bool IGraphicsWin::HasWindow() {
+  return window != nullptr;
+}
+
+bool IGraphicsWin::PresentRegion(const IBounds* region) {
+  if (window == nullptr || region == nullptr) return true;
+  PAINTSTRUCT ps;
+  HDC target = BeginPaint(window, &ps);
+  RasterSysBitmap* buffer = BackBuffer();
+  HDC source = buffer != nullptr ? static_cast<HDC>(buffer->DrawingContext()) : nullptr;
+  if (target != nullptr && source != nullptr) {
+    BitBlt(target, region->left, region->top, region->Width(), region->Height(), source, region->left,
+           region->top, SRCCOPY);
+  }
+  EndPaint(window, &ps);
+  return true;
+}
+
+void IGraphicsWin::SetEditorSize(int newWidth, int newHeight) {
+  if (newWidth == Width() && newHeight == Height()) return;
+  const int dw = newWidth - Width();
+  const int dh = newHeight - Height();
+  IGraphics::SetEditorSize(newWidth, newHeight);
+  if (window == nullptr) return;
+
+  RECT own, parentRect, grandRect;
+  GetWindowRect(window, &own);
+  HWND parent = nullptr, grandparent = nullptr;
+  if (IsPlainChildWindow(window)) {
+    parent = GetParent(window);
+    if (parent != nullptr) {
+      GetWindowRect(parent, &parentRect);
+      if (IsPlainChildWindow(parent)) {
+        grandparent = GetParent(parent);
+        if (grandparent != nullptr) GetWindowRect(grandparent, &grandRect);
+      }
+    }
+  }
+
+  GrowWindow(window, own, dw, dh);
+  const int api = Plugin() != nullptr ? Plugin()->PluginApi() : 0;
+  if (api != 1 && api != 3) {
+    if (parent != nullptr) GrowWindow(parent, parentRect, dw, dh);
+    if (grandparent != nullptr) GrowWindow(grandparent, grandRect, dw, dh);
+  }
+  RECT all = {0, 0, newWidth, newHeight};
+  InvalidateRect(window, &all, FALSE);
+}
+
+void IGraphicsWin::HidePointer() {
+  if (pointerHidden) return;
+  POINT p;
+  GetCursorPos(&p);
+  hiddenPointerX = p.x;
+  hiddenPointerY = p.y;
+  ShowCursor(FALSE);
+  pointerHidden = true;
+}
+
+void IGraphicsWin::ShowPointer() {
+  if (!pointerHidden) return;
+  SetCursorPos(hiddenPointerX, hiddenPointerY);
+  ShowCursor(TRUE);
+  pointerHidden = false;
+}
+
+RasterBitmap* IGraphicsWin::LoadImageResource(int id, const char* name) {
+  if (!NameHasPngExtension(name)) return nullptr;
+  HMODULE module = static_cast<HMODULE>(moduleHandle);
+  HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), "PNG");
+  if (resource == nullptr) return nullptr;
+  const DWORD size = SizeofResource(module, resource);
+  if (size <= kSmallestPngResource) return nullptr;
+  HGLOBAL loaded = LoadResource(module, resource);
+  const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (bytes == nullptr) return nullptr;
+  return RasterDecodePng(static_cast<const uint8_t*>(bytes), size);
+}
+
+void IGraphicsWin::RepaintDirtyRegion() {
+  IBounds dirty;
+  if (!CollectDirtyRegion(&dirty)) return;
+  RECT r = ToRect(dirty);
+  InvalidateRect(window, &r, FALSE);
+  UpdateWindow(window);
+}
+
+intptr_t IGraphicsWin::HandleWindowMessage(unsigned int message, uintptr_t wParam, intptr_t lParam) {
+  if (entryWindow != nullptr) {
+    bool consumed = false;
+    const intptr_t answer = HandleEntryWindowMessage(message, wParam, lParam, &consumed);
+    if (consumed) return answer;
+  }
+
+  const int x = GET_X_LPARAM(lParam);
+  const int y = GET_Y_LPARAM(lParam);
+  switch (message) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      return 0;
+
+    case WM_PAINT: {
+      RECT update;
+      if (GetUpdateRect(window, &update, FALSE)) {
+        IBounds region(update.left, update.top, update.right, update.bottom);
+        PaintRegion(&region);
+        // PaintRegion presents nothing for an empty editor; the region must
+        // still be validated or Windows asks again for ever.
+        ValidateRect(window, &update);
+      }
+      return 0;
+    }
+
+    case WM_CLOSE:
+      CloseEditorWindow();
+      return 0;
+
+    case WM_TIMER:
+      if (wParam == kRepaintTimer) RepaintDirtyRegion();
+      return 0;
+
+    case WM_MOUSEMOVE: {
+      IPointerState state = PointerStateFromKeys(wParam);
+      if (wParam & (MK_LBUTTON | MK_RBUTTON)) {
+        if (GetCapture() == window && entryWindow == nullptr) RoutePointerDrag(x, y, &state);
+      } else if (RouteHover(x, y, &state)) {
+        TRACKMOUSEEVENT track = {};
+        track.cbSize = sizeof track;
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = window;
+        track.dwHoverTime = HOVER_DEFAULT;
+        TrackMouseEvent(&track);
+      }
+      return 0;
+    }
+
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+      IPointerState state = PointerStateFromKeys(wParam);
+      SetFocus(window);
+      SetCapture(window);
+      RoutePointerDown(x, y, &state);
+      return 0;
+    }
+
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+      IPointerState state = PointerStateFromKeys(wParam);
+      ::ReleaseCapture();
+      RoutePointerUp(x, y, &state);
+      return 0;
+    }
+
+    case WM_LBUTTONDBLCLK: {
+      IPointerState state = PointerStateFromKeys(wParam);
+      if (RouteDoubleClick(x, y, &state)) SetCapture(window);
+      return 0;
+    }
+
+    case WM_MOUSEWHEEL: {
+      // The wheel reports screen coordinates.
+      RECT outer;
+      GetWindowRect(window, &outer);
+      const int wx = x - outer.left;
+      const int wy = y - outer.top;
+      IPointerState state = PointerStateFromKeys(GET_KEYSTATE_WPARAM(wParam));
+      const int notches = WheelNotches(GET_WHEEL_DELTA_WPARAM(wParam));
+      const int index = FindControlAt(wx, wy, false);
+      if (index >= 0) Control(index)->WheelTurn(wx, wy, &state, notches);
+      return 0;
+    }
+
+    case WM_MOUSELEAVE:
+      RouteLeave();
+      return 0;
+
+    case WM_KEYDOWN: {
+      const int key = TranslateVirtualKey(static_cast<unsigned int>(wParam));
+      if (key >= 0) {
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(window, &p);
+        if (RouteKeyPress(p.x, p.y, key)) return 0;
+      }
+      // Keys the editor does not use belong to the host (transport, shortcuts).
+      HWND root = GetAncestor(window, GA_ROOT);
+      if (root != nullptr && root != window) SendMessageA(root, WM_KEYDOWN, wParam, lParam);
+      return DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK IGraphicsWinProcs::EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    const CREATESTRUCTA* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    const double rate = editorFrameRate > 0.0 ? editorFrameRate : 1.0;
+    SetTimer(hwnd, kRepaintTimer, static_cast<UINT>(1000.0 / rate), nullptr);
+    SetFocus(hwnd);
+    return 0;
+  }
+  IGraphicsWin* editor = reinterpret_cast<IGraphicsWin*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (editor == nullptr || editor->window != hwnd) return DefWindowProcA(hwnd, message, wParam, lParam);
+  return editor->HandleWindowMessage(message, wParam, lParam);
+}

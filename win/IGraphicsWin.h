@@ -1,0 +1,98 @@
+#pragma once
+// The editor's native side on Windows: the child window the host embeds, its
+// repaint timer and message handling, images from the library's resources,
+// and the text-entry box, menus and dialogs the core can ask for.
+#include <cstdint>
+#include <string>
+
+#include "graphics/IGraphics.h"
+
+// Win32 handle types as <windows.h> declares them, so this header stays free of it.
+struct HWND__;
+struct HFONT__;
+
+// Text-entry box states.
+enum IEntryState {
+  EntryIdle = 0,     // no box, or a box open and settled
+  EntryFocused = 1,  // the box has just received the focus again
+  EntryPainted = 2,  // the editor repainted around the box on the last tick
+  EntryCancel = 3,   // close on the next tick, text unused
+  EntryCommit = 4    // use the text and close on the next tick
+};
+
+class IGraphicsWin : public IGraphics {
+public:
+  // Plugin constructor.
+  IGraphicsWin(IAudioPlugin* plugin, int width, int height, int frameRate);
+  // Plugin destructor: closes the window if open.
+  ~IGraphicsWin() override;
+
+  // Plugin constructor, before any image is loaded: the library's module handle.
+  void SetModuleHandle(void* module) { moduleHandle = module; }
+  void* ModuleHandle() const { return moduleHandle; }
+
+  // ---- IGraphics window operations (GUI thread unless noted) ----
+  bool PresentRegion(const IBounds* region) override;
+  void AbortTextEntry() override;
+  void SetEditorSize(int width, int height) override;
+  bool HasWindow() override;
+  int ShowMessage(const char* text, const char* caption, int type) override;
+  IChoiceMenu* ShowChoiceMenu(IChoiceMenu* menu, IBounds* anchor) override;
+  void OpenTextEntry(IControl* control, ITextStyle* style, IBounds* rect, const char* text,
+                     IParameter* param) override;
+  void GetHostFolder(std::string& out) override;
+  void GetPluginFolder(std::string& out) override;
+  void GetDesktopFolder(std::string& out) override;
+  void ChooseFile(std::string& fileName, int action, std::string& folder, const char* extensions) override;
+  bool ChooseColour(IArgbColor* colour, const char* prompt) override;
+  bool OpenWebAddress(const char* address, const char* title, const char* confirmText,
+                      const char* errorText) override;
+  void* OpenEditorWindow(void* parent) override;
+  void CloseEditorWindow() override;
+  void* GetNativeWindow() override;
+  void HidePointer() override;
+  void ShowPointer() override;
+  // Plugin constructor (image loading): resource id of type "PNG" in the module.
+  RasterBitmap* LoadImageResource(int id, const char* name) override;
+
+  // GUI thread. The host's top-level window (cached once found), or null.
+  HWND__* FindMainWindow();
+
+  // GUI thread. Text-entry box state, for the window procedure and inspection.
+  HWND__* EntryWindow() const { return entryWindow; }
+  int EntryState() const { return entryState; }
+  // GUI thread. Number of open editor windows of this library.
+  static int WindowClassUsers();
+
+private:
+  friend struct IGraphicsWinProcs;
+
+  intptr_t HandleWindowMessage(unsigned int message, uintptr_t wParam, intptr_t lParam);
+  // Rules for the editor window while an entry box exists; *consumed tells
+  // whether the message is done with.
+  intptr_t HandleEntryWindowMessage(unsigned int message, uintptr_t wParam, intptr_t lParam, bool* consumed);
+  intptr_t HandleEntryBoxMessage(unsigned int message, uintptr_t wParam, intptr_t lParam);
+  void RepaintDirtyRegion();
+  void TickWithEntryBox();
+  void CloseTextEntry();
+  void ClearEntryMembers();
+  void CommitEntryText(IControl* control, IParameter* param, const char* text);
+  void ReleaseWindowClass();
+
+  bool pointerHidden = false;
+  int hiddenPointerX = 0;
+  int hiddenPointerY = 0;
+  void* moduleHandle = nullptr;            // HINSTANCE of the library
+  HWND__* window = nullptr;
+  HWND__* entryWindow = nullptr;
+  IControl* entryControl = nullptr;
+  IParameter* entryParam = nullptr;
+  intptr_t entryOldProc = 0;               // the box's own WNDPROC
+  int entryState = EntryIdle;
+  HFONT__* entryFont = nullptr;            // lives as long as the box
+  unsigned long* customColours = nullptr;  // 16 COLORREFs, made on first use
+  uint32_t hostProcessId = 0;
+  HWND__* parentWindow = nullptr;
+  HWND__* mainWindow = nullptr;
+  std::string mainWindowClass;
+};
