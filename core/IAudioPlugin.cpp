@@ -1,6 +1,7 @@
 #include "core/IAudioPlugin.h"
 
 #include "core/ITrace.h"
+#include "graphics/IGraphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +11,6 @@
 #include <mutex>
 #include <new>
 
-#if __has_include("graphics/IGraphics.h")
-#include "graphics/IGraphics.h"
-#define TAMBLOR_HAS_EDITOR 1
-#else
-#define TAMBLOR_HAS_EDITOR 0
-#endif
 
 namespace {
 
@@ -167,9 +162,7 @@ void IAudioPlugin::CreateChannels(int inputTotal, int outputTotal)
 
 IAudioPlugin::~IAudioPlugin()
 {
-#if TAMBLOR_HAS_EDITOR
   delete editor;
-#endif
   editor = nullptr;
   parameters.reset();
   presets.reset();
@@ -321,7 +314,6 @@ void IAudioPlugin::AttachEditor(IGraphics* newEditor)
     return;
   }
   Guard guard(plugLock);
-#if TAMBLOR_HAS_EDITOR
   for (int i = 0; i < parameterCount; ++i) {
     newEditor->ApplyParameterFromPlug(i, parameters[i].NormalizedValue(), true);
   }
@@ -330,9 +322,6 @@ void IAudioPlugin::AttachEditor(IGraphics* newEditor)
     delete editor;  // a second attach replaces the first editor instead of leaking it
   }
   editor = newEditor;
-#else
-  ITRACE("IAudioPlugin::AttachEditor", "built without the editor core; editor ignored");
-#endif
 }
 
 void IAudioPlugin::SetProcessingDelay(int frames)
@@ -347,14 +336,12 @@ bool IAudioPlugin::SendSysExToHost(ISysExEvent* /*event*/)
 
 void IAudioPlugin::RefreshParamControls()
 {
-#if TAMBLOR_HAS_EDITOR
   if (!editor) {
     return;
   }
   for (int i = 0; i < parameterCount; ++i) {
     editor->ApplyParameterFromPlug(i, parameters[i].Value(), false);
   }
-#endif
 }
 
 void IAudioPlugin::SpareHook() {}

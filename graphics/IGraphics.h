@@ -131,7 +131,7 @@ protected:
   // Window subclass: forget the pointer capture (menus, resizing).
   void ReleaseCapture();
   void DeleteControls();
-  bool DrawText(ITextStyle* style, const char* text, IBounds* rect, bool measure);
+  bool DrawOrMeasureText(ITextStyle* style, const char* text, IBounds* rect, bool measure);
 
   IAudioPlugin* plugin;
   std::vector<IControl*> controls;

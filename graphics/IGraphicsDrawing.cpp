@@ -62,11 +62,11 @@ bool IGraphics::BlitStripFrame(const IImageStrip* strip, const IBounds* dest, in
 bool IGraphics::RenderText(ITextStyle* style, const char* text, const IBounds* rect) {
   if (!rect) return false;
   IBounds r = *rect;
-  return DrawText(style, text, &r, false);
+  return DrawOrMeasureText(style, text, &r, false);
 }
 
 bool IGraphics::MeasureText(ITextStyle* style, const char* text, IBounds* rect) {
-  return DrawText(style, text, rect, true);
+  return DrawOrMeasureText(style, text, rect, true);
 }
 
 namespace {
@@ -84,7 +84,7 @@ RasterCachedFont* ResolveFont(ITextStyle* style) {
 }
 }  // namespace
 
-bool IGraphics::DrawText(ITextStyle* style, const char* text, IBounds* rect, bool measure) {
+bool IGraphics::DrawOrMeasureText(ITextStyle* style, const char* text, IBounds* rect, bool measure) {
   if (!text || !text[0]) return true;
   if (!style || !rect) return false;
   RasterCachedFont* font = ResolveFont(style);
@@ -102,10 +102,10 @@ bool IGraphics::DrawText(ITextStyle* style, const char* text, IBounds* rect, boo
     r.top = rect->top;
     r.right = rect->right;
     r.bottom = rect->bottom;
-    return font->DrawText(backBuffer, text, &r, flags);
+    return font->DrawString(backBuffer, text, &r, flags);
   }
   RasterTextRect extent;
-  if (!font->DrawText(backBuffer, text, &extent, flags | RasterTextMeasure)) return false;
+  if (!font->DrawString(backBuffer, text, &extent, flags | RasterTextMeasure)) return false;
   const int textWidth = extent.right - extent.left;
   const int textHeight = extent.bottom - extent.top;
   if (style->align == AlignNear) {

@@ -12,4 +12,5 @@ void ISwitchControl::PointerDown(int, int, const IPointerState*) {
   MarkDirty(true);
 }
 
-void ISwitchControl::DoubleClick(int x, int y, const IPointerState* state) { ISwitchControl::PointerDown(x, y, state); }
+// Virtual on purpose: a subclass's press (the trigger pad's hit) happens again.
+void ISwitchControl::DoubleClick(int x, int y, const IPointerState* state) { PointerDown(x, y, state); }

@@ -33,11 +33,12 @@ void ITextHandover::Store(const char* text) {
       s = sequence.load(std::memory_order_relaxed);
     }
   }
-  std::atomic_thread_fence(std::memory_order_release);
+  // Release stores keep the odd count ahead of them: a reader that sees a
+  // new word also sees the count move.
   for (int i = 0; i < kWords; ++i) {
     uint64_t w;
     std::memcpy(&w, buffer + i * 8, 8);
-    words[i].store(w, std::memory_order_relaxed);
+    words[i].store(w, std::memory_order_release);
   }
   sequence.store(s + 2, std::memory_order_release);
 }
@@ -50,10 +51,10 @@ void ITextHandover::Load(char (&out)[kCapacity]) const {
       continue;
     }
     for (int i = 0; i < kWords; ++i) {
-      const uint64_t w = words[i].load(std::memory_order_relaxed);
+      // Acquire loads keep the second look at the count behind them.
+      const uint64_t w = words[i].load(std::memory_order_acquire);
       std::memcpy(out + i * 8, &w, 8);
     }
-    std::atomic_thread_fence(std::memory_order_acquire);
     if (sequence.load(std::memory_order_relaxed) == before) break;
   }
   out[kCapacity - 1] = 0;

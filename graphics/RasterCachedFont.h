@@ -3,7 +3,7 @@
 
 class RasterBitmap;
 
-// Format flags of RasterCachedFont::DrawText.
+// Format flags of RasterCachedFont::DrawString.
 enum RasterTextFlag {
   RasterTextLeftTop = 0,
   RasterTextCentre = 1,
@@ -36,7 +36,7 @@ public:
   uint32_t TextColour() const { return colour; }
   // Draws (transparent background, ampersands shown as such) or measures
   // zero-terminated text; answers false when nothing could be done.
-  bool DrawText(RasterBitmap* destination, const char* text, RasterTextRect* rect, int flags);
+  bool DrawString(RasterBitmap* destination, const char* text, RasterTextRect* rect, int flags);
   void* NativeFont() const { return nativeFont; }
 
 private:

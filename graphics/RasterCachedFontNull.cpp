@@ -9,7 +9,7 @@ RasterCachedFont::RasterCachedFont(void* font, bool owns, bool native)
 
 RasterCachedFont::~RasterCachedFont() {}
 
-bool RasterCachedFont::DrawText(RasterBitmap*, const char* text, RasterTextRect* rect, int flags) {
+bool RasterCachedFont::DrawString(RasterBitmap*, const char* text, RasterTextRect* rect, int flags) {
   if (!text || !rect) return false;
   if (flags & RasterTextMeasure) {
     rect->right = rect->left;

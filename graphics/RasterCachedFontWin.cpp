@@ -76,14 +76,18 @@ RasterCachedFont::~RasterCachedFont() {
   if (ownsHandle && nativeFont) DeleteObject(static_cast<HFONT>(nativeFont));
 }
 
-bool RasterCachedFont::DrawText(RasterBitmap* destination, const char* text, RasterTextRect* rect, int flags) {
-  if (!text || !rect || !destination || !nativeFont) return false;
-  HDC dc = static_cast<HDC>(destination->DrawingContext());
+bool RasterCachedFont::DrawString(RasterBitmap* destination, const char* text, RasterTextRect* rect, int flags) {
+  if (!text || !rect || !nativeFont) return false;
+  const bool measure = (flags & RasterTextMeasure) != 0;
+  HDC dc = destination ? static_cast<HDC>(destination->DrawingContext()) : nullptr;
+  // Measuring needs no pixels: without a back buffer a screen-compatible DC serves.
+  HDC ownDc = (!dc && measure) ? CreateCompatibleDC(nullptr) : nullptr;
+  if (ownDc) dc = ownDc;
   if (!dc) return false;
   HGDIOBJ previous = SelectObject(dc, static_cast<HFONT>(nativeFont));
   RECT r = {rect->left, rect->top, rect->right, rect->bottom};
   bool done = true;
-  if (flags & RasterTextMeasure) {
+  if (measure) {
     ::DrawTextA(dc, text, -1, &r, FormatFor(flags) | DT_CALCRECT);
     rect->right = rect->left + (r.right - r.left);
     rect->bottom = rect->top + (r.bottom - r.top);
@@ -104,6 +108,7 @@ bool RasterCachedFont::DrawText(RasterBitmap* destination, const char* text, Ras
     if (blend) BlendBack(destination, area, alpha);
   }
   SelectObject(dc, previous);
+  if (ownDc) DeleteDC(ownDc);
   return done;
 }
 

@@ -1,8 +1,8 @@
 #include "instrument/EditorFactory.h"
 
-#include "graphics/IGraphics.h"
+#include "instrument/EmbeddedImageEditor.h"
 
 IGraphics* CreatePlatformEditor(IAudioPlugin* plugin, int width, int height, int frameRate)
 {
-  return new IGraphics(plugin, width, height, frameRate);
+  return new EmbeddedImageEditor(plugin, width, height, frameRate);
 }

@@ -55,7 +55,7 @@ double ClampForVoice(double v, double lo, double hi)
 }  // namespace
 
 Tamblor::Tamblor(audioMasterCallback host)
-  : IAudioPluginVST(host, TamblorConfig()), midiQueue(kQueueReserve, kQueueReserve)
+  : IAudioPluginVST(host, TamblorConfig()), midiQueue(kQueueReserve)
 {
   SetupParameters();
   BuildEditor();
@@ -236,9 +236,9 @@ void Tamblor::RenderBlock(double**, double** outputs, int frames)
     frames = 0;
   double* left = outputs[0];
   int done = 0;
-  while (midiQueue.HasPending())
+  while (const IMidiEvent* pending = midiQueue.NextPending())
   {
-    const IMidiEvent& event = midiQueue.Next();
+    const IMidiEvent event = *pending;
     const int at = event.sampleOffset < done ? done : event.sampleOffset;
     if (at >= frames)
       break;
@@ -247,7 +247,7 @@ void Tamblor::RenderBlock(double**, double** outputs, int frames)
     const bool noteOn = (event.statusByte & 0xF0) == 0x90 && event.dataByte2 != 0;
     if (noteOn)
       StartHit(event);
-    midiQueue.Advance();
+    midiQueue.MarkPlayed();
   }
   RenderFrames(left, done, frames);
 

@@ -11,6 +11,9 @@
 // rendering and converting a block allocates nothing.
 static std::atomic<long> allocations{0};
 
+// The replacements pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(size_t size)
 {
   ++allocations;
@@ -205,6 +208,9 @@ TEST(BlockGlue, BindingRenderingAndConvertingAllocateNothing)
   }
   EXPECT_EQ(allocations.load(), before);
   EXPECT_EQ(out64[1][63], 1064.0);
+
+  plugin.SetMaxBlockFrames(128);
+  EXPECT_GT(allocations.load(), before) << "the counter sees the buffers being made";
 }
 
 TEST(BlockGlue, NewBlockSizeClearsConversionBuffersSameSizeDoesNot)

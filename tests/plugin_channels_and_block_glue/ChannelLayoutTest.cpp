@@ -5,17 +5,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-
-{
-  IPluginConfig config;
-  config.channelLayouts = layouts;
-  return RecordingPlugin(config);
-}
-
-}  // namespace
-
 TEST(ChannelLayouts, ParsedInTextOrderWithChannelRecordsForTheLargestCounts)
 {
   const struct {

@@ -9,6 +9,10 @@ FakeHost* currentHost = nullptr;
 
 FakeHost::FakeHost() : previous(currentHost)
 {
+  // Room up front, so recording a request does not allocate inside a block
+  // whose allocations a test counts.
+  requests.reserve(4096);
+  sent.reserve(256);
   currentHost = this;
 }
 

@@ -74,14 +74,15 @@ bool ApplyFxFile(Plugin& plugin, const FxFile& file, std::string* error, std::st
       ApplyValues(plugin, file.program, warning);
       return true;
     }
+    // Many plugins answer 0 even after taking a chunk: a note, not a failure.
     if (!plugin.SetChunk(true, file.program.chunk))
-      return Fail(error, "the plugin rejected the program chunk");
+      Note(warning, "the plugin answered 0 to the program chunk");
     return true;
   }
   if (file.bank.isChunk)
   {
     if (!plugin.SetChunk(false, file.bank.chunk))
-      return Fail(error, "the plugin rejected the bank chunk");
+      Note(warning, "the plugin answered 0 to the bank chunk");
     return true;
   }
   const size_t programs = file.bank.programs.size();

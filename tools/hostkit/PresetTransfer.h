@@ -9,7 +9,8 @@ namespace hostkit
 
 // Applies a parsed .fxp/.fxb to the plugin: parameters through setParameter
 // and program names, chunks through effSetChunk. Refuses files made for
-// another plugin (fxID). Notes about partial fits go to *warning.
+// another plugin (fxID). Notes about partial fits, and a plugin answering 0
+// to a chunk (common even when it took it), go to *warning.
 // Control thread.
 bool ApplyFxFile(Plugin& plugin, const FxFile& file, std::string* error, std::string* warning);
 

@@ -1,5 +1,6 @@
 // plugin-info and programs: identity, counts, texts and program switching.
 #include <cmath>
+#include <cstring>
 
 #include "tools/validate/SignalProbe.h"
 #include "tools/validate/TestHelpers.h"

@@ -84,11 +84,15 @@ void PluginInstance::Configure(double rate, int frames)
 
 PluginText PluginInstance::QueryText(int32_t opcode, int32_t index)
 {
+  const char kUntouched = 0x7F;
   char buffer[kTextBufferSize];
-  std::memset(buffer, 0x7F, sizeof buffer);
-  buffer[sizeof buffer - 1] = 0x7F;
+  std::memset(buffer, kUntouched, sizeof buffer);
   Dispatch(opcode, index, 0, buffer);
   PluginText result;
+  if (buffer[0] == kUntouched && std::memchr(buffer, 0, sizeof buffer) == nullptr) {
+    result.written = false;
+    return result;
+  }
   const void* zero = std::memchr(buffer, 0, sizeof buffer);
   result.terminated = zero != nullptr;
   result.length = zero ? static_cast<int>(static_cast<const char*>(zero) - buffer) : kTextBufferSize;

@@ -27,12 +27,14 @@ struct MidiMessage
 constexpr int kTextBufferSize = 512;
 
 // A text the plugin wrote: `terminated` is false when no zero byte came
-// within the buffer; `length` counts the bytes before the zero.
+// within the buffer; `length` counts the bytes before the zero. A buffer the
+// plugin left untouched reads as an empty text with `written` false.
 struct PluginText
 {
   std::string text;
   int length = 0;
   bool terminated = true;
+  bool written = true;
 };
 
 class PluginInstance

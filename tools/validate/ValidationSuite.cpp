@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tools/validate/SanitizerReports.h"
+
 namespace validate {
 
 std::string Format(const char* format, ...)
@@ -95,6 +97,7 @@ uint32_t TestSeed(uint32_t seed, const char* name)
 
 int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultReport* report)
 {
+  WatchSanitizerReports();
   for (const std::string& wanted : options.only) {
     bool known = std::any_of(AllTests().begin(), AllTests().end(),
                              [&](const TestEntry& test) { return wanted == test.name; });
@@ -114,7 +117,13 @@ int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultRep
     context.entry = entry;
     context.level = options.level;
     context.random.seed(TestSeed(options.seed, test.name));
-    report->Add(test.run(context));
+    TestResult result = test.run(context);
+    std::string memoryError = TakeSanitizerReport();
+    if (!memoryError.empty() && result.outcome != Outcome::Fail) {
+      result.outcome = Outcome::Fail;
+      result.detail = "memory error inside a plugin call: " + memoryError;
+    }
+    report->Add(result);
   }
   report->PrintSummary();
   return report->Count(Outcome::Fail) > 0 ? 1 : 0;

@@ -1,0 +1,268 @@
+#pragma once
+// A small plugin with an editor in a host-like window tree, for the editor
+// window tests under Wine: top-level host window > frame > inner frame > editor.
+#include <windows.h>
+#undef DrawText
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/IAudioPlugin.h"
+#include "graphics/IControl.h"
+#include "graphics/IKnobMultiControl.h"
+#include "graphics/ISwitchControl.h"
+#include "graphics/ITextControl.h"
+#include "win/IGraphicsWin.h"
+
+// Parameters of the test plugin.
+enum { kLevelParam = 0, kTuneParam = 1, kSwitchParam = 2, kTestParamCount = 3 };
+
+class TestPlugin : public IAudioPlugin {
+public:
+  static IPluginConfig Config() {
+    IPluginConfig c;
+    c.parameterCount = kTestParamCount;
+    c.presetCount = 1;
+    c.channelLayouts = "0-2";
+    c.effectName = "window test";
+    return c;
+  }
+  TestPlugin() : IAudioPlugin(Config()) {
+    Parameter(kLevelParam)->SetupDouble("Level", 0.5, 0.0, 1.0, 0.01, "");
+    Parameter(kTuneParam)->SetupInt("Tune", 0, -12, 12, "");
+    Parameter(kSwitchParam)->SetupBool("Long", false, "");
+  }
+  void HostBeginEdit(int index) override { events.push_back("begin " + std::to_string(index)); }
+  void HostAutomate(int index, double) override { events.push_back("automate " + std::to_string(index)); }
+  void HostEndEdit(int index) override { events.push_back("end " + std::to_string(index)); }
+  void HostPresetsChanged() override {}
+  int HostSamplePosition() override { return 0; }
+  double HostTempo() override { return 120.0; }
+  void HostTimeSignature(int* n, int* d) override { *n = 4; *d = 4; }
+  void HostTransport(ITransportInfo*) override {}
+  void EditorResized(int w, int h) override { resizes.push_back(std::to_string(w) + "x" + std::to_string(h)); }
+  bool SendMidiToHost(IMidiEvent*) override { return false; }
+  int PluginApi() override { return api; }
+
+  int api = 0;
+  std::vector<std::string> events;
+  std::vector<std::string> resizes;
+};
+
+// An editor that counts what it presents to the window.
+class CountingEditor : public IGraphicsWin {
+public:
+  using IGraphicsWin::IGraphicsWin;
+  bool PresentRegion(const IBounds* region) override {
+    presented.push_back(*region);
+    return IGraphicsWin::PresentRegion(region);
+  }
+  long PresentedPixels() const {
+    long n = 0;
+    for (const IBounds& b : presented) n += static_cast<long>(b.Width()) * b.Height();
+    return n;
+  }
+  std::vector<IBounds> presented;
+};
+
+// A control that records what reaches it.
+class RecordingControl : public IControl {
+public:
+  RecordingControl(IAudioPlugin* plugin, const IBounds& bounds, int paramIndex = -1)
+      : IControl(plugin, bounds, paramIndex) {}
+  void PointerDown(int x, int y, const IPointerState* s) override { Note("down", x, y, s); }
+  void PointerUp(int x, int y, const IPointerState* s) override { Note("up", x, y, s); }
+  void PointerDrag(int x, int y, int dx, int dy, const IPointerState* s) override {
+    Note("drag " + std::to_string(dx) + " " + std::to_string(dy), x, y, s);
+  }
+  void DoubleClick(int x, int y, const IPointerState* s) override { Note("double", x, y, s); }
+  void WheelTurn(int x, int y, const IPointerState* s, int notches) override {
+    Note("wheel " + std::to_string(notches), x, y, s);
+  }
+  bool KeyPress(int x, int y, int key) override {
+    Note("key " + std::to_string(key), x, y, nullptr);
+    return key == takenKey;
+  }
+  void ApplyEntryText(const char* text) override { entryTexts.push_back(text); }
+  bool Paint(IGraphics*) override { return true; }
+
+  void Note(const std::string& what, int x, int y, const IPointerState* s) {
+    std::string line = what + " @" + std::to_string(x) + "," + std::to_string(y);
+    if (s != nullptr) line += std::string(" ") + (s->left ? "L" : "") + (s->right ? "R" : "") + (s->shift ? "S" : "") +
+                             (s->ctrl ? "C" : "");
+    events.push_back(line);
+  }
+  int takenKey = -100;
+  std::vector<std::string> events;
+  std::vector<std::string> entryTexts;
+};
+
+inline LRESULT CALLBACK TestHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Keys that reached the host's top-level window.
+inline std::vector<WPARAM>& HostKeys() {
+  static std::vector<WPARAM> keys;
+  return keys;
+}
+
+inline LRESULT CALLBACK TestHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN) HostKeys().push_back(wParam);
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+inline void RegisterHostClass() {
+  static bool done = false;
+  if (done) return;
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = TestHostProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = "TamblorTestHost";
+  RegisterClassA(&wc);
+  done = true;
+}
+
+// Runs the GUI thread's messages for a while.
+inline void Pump(int milliseconds) {
+  const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    const DWORD now = GetTickCount();
+    if (static_cast<int>(end - now) <= 0) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+  }
+}
+
+// Pumps until done() holds or about two seconds pass; answers done().
+inline bool PumpUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 200 && !done(); ++i) Pump(10);
+  return done();
+}
+
+// Messages already posted are handled, no timer tick needed.
+inline void PumpPosted() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+inline LPARAM Point(int x, int y) {
+  return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y)));
+}
+
+class EditorWindowTest : public ::testing::Test {
+protected:
+  static constexpr int kWidth = 336;
+  static constexpr int kHeight = 511;
+
+  void SetUp() override {
+    RegisterHostClass();
+    HostKeys().clear();
+    host = CreateWindowExA(0, "TamblorTestHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 520, 620,
+                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    frame = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE, 5, 5, 480, 580, host, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+    inner = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE, 7, 9, 440, 560, frame, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(inner, nullptr);
+
+    plugin = new TestPlugin;
+    editor = new CountingEditor(plugin, kWidth, kHeight, 25);
+    editor->SetModuleHandle(GetModuleHandleA(nullptr));
+    editor->SetBackdrop(102, "resources/img/background.png");
+    const IImageStrip knobStrip = editor->LoadImageStrip(101, "resources/img/knob.png", 60, false);
+    knob = new IKnobMultiControl(plugin, 20, 20, kLevelParam, knobStrip);
+    knobIndex = editor->AddControl(knob);
+    tuneKnob = new IKnobMultiControl(plugin, 100, 20, kTuneParam, knobStrip);
+    editor->AddControl(tuneKnob);
+    const IImageStrip switchStrip = editor->LoadImageStrip(104, "resources/img/ISwitchControl_x2.png", 2, false);
+    toggle = new ISwitchControl(plugin, 200, 20, kSwitchParam, switchStrip);
+    editor->AddControl(toggle);
+    ITextStyle style;
+    readout = new ITextControl(plugin, IBounds(20, 100, 120, 120), style, "0");
+    editor->AddControl(readout);
+    knob->SetValueReadout(readout);
+    recorder = new RecordingControl(plugin, IBounds(150, 300, 250, 400));
+    editor->AddControl(recorder);
+    plugin->AttachEditor(editor);
+  }
+
+  void TearDown() override {
+    delete plugin;  // deletes the editor, which closes its window
+    DestroyWindow(host);
+    PumpPosted();
+  }
+
+  HWND Open() {
+    HWND w = static_cast<HWND>(editor->OpenEditorWindow(inner));
+    Pump(100);  // first paints
+    editor->presented.clear();
+    plugin->events.clear();
+    return w;
+  }
+
+  // Waits for the next repaint tick (the timer runs every 40 ms).
+  void NextTicks(int ticks) { Pump(40 * ticks + 20); }
+
+  TestPlugin* plugin = nullptr;
+  CountingEditor* editor = nullptr;
+  IKnobMultiControl* knob = nullptr;
+  IKnobMultiControl* tuneKnob = nullptr;
+  ISwitchControl* toggle = nullptr;
+  ITextControl* readout = nullptr;
+  RecordingControl* recorder = nullptr;
+  int knobIndex = -1;
+  HWND host = nullptr;
+  HWND frame = nullptr;
+  HWND inner = nullptr;
+};
+
+// Runs `act` on a helper thread once a top-level window of `windowClass` shows
+// up (a menu is "#32768", a dialog or message box "#32770"), so the GUI thread
+// can sit in the modal loop that opened it.
+class ModalResponder {
+public:
+  ModalResponder(const char* windowClass, std::function<void(HWND)> act)
+      : worker([this, windowClass, act] {
+          for (int i = 0; i < 500 && !stop; ++i) {
+            HWND found = FindWindowA(windowClass, nullptr);
+            if (found != nullptr && IsWindowVisible(found)) {
+              Sleep(50);  // let the modal loop settle
+              act(found);
+              answered = true;
+              return;
+            }
+            Sleep(10);
+          }
+        }) {}
+  ~ModalResponder() {
+    stop = true;
+    worker.join();
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<bool> answered{false};
+
+private:
+  std::thread worker;
+};
+
+inline void PostKeys(HWND target, const std::vector<WPARAM>& keys) {
+  for (WPARAM key : keys) {
+    PostMessageA(target, WM_KEYDOWN, key, 0);
+    Sleep(30);
+    PostMessageA(target, WM_KEYUP, key, 0xC0000000);
+    Sleep(30);
+  }
+}

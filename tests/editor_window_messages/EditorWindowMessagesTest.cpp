@@ -1,0 +1,273 @@
+// The editor's native window under Wine: class registration, the repaint
+// timer, mouse, wheel and key messages, resizing, pointer hiding and images
+// from the module's resources.
+#include "tests/editor_window_messages/EditorWindowFixture.h"
+
+#include "graphics/RasterBitmap.h"
+
+#include <memory>
+
+namespace {
+
+bool ClassRegistered() {
+  WNDCLASSA info;
+  return GetClassInfoA(GetModuleHandleA(nullptr), "IAudioPluginWndClass", &info) != 0;
+}
+
+}  // namespace
+
+TEST_F(EditorWindowTest, TwoEditorsShareOneClassRegistration) {
+  TestPlugin second;
+  IGraphicsWin* other = new IGraphicsWin(&second, 100, 100, 25);
+  other->SetModuleHandle(GetModuleHandleA(nullptr));
+  second.AttachEditor(other);
+
+  ASSERT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_NE(other->OpenEditorWindow(frame), nullptr);
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 2);
+  char name[64] = {};
+  GetClassNameA(static_cast<HWND>(editor->GetNativeWindow()), name, sizeof name);
+  EXPECT_STREQ(name, "IAudioPluginWndClass");
+  EXPECT_EQ(GetParent(static_cast<HWND>(editor->GetNativeWindow())), inner);
+
+  editor->CloseEditorWindow();
+  EXPECT_FALSE(editor->HasWindow());
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 1);
+  EXPECT_TRUE(ClassRegistered());
+  other->CloseEditorWindow();
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+  EXPECT_FALSE(ClassRegistered());
+}
+
+TEST_F(EditorWindowTest, FailedCreationLeavesTheCountUnchanged) {
+  HWND destroyed = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD, 0, 0, 10, 10, inner, nullptr,
+                                   GetModuleHandleA(nullptr), nullptr);
+  DestroyWindow(destroyed);
+  EXPECT_EQ(editor->OpenEditorWindow(destroyed), nullptr);
+  EXPECT_FALSE(editor->HasWindow());
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+  EXPECT_FALSE(ClassRegistered());
+}
+
+TEST_F(EditorWindowTest, OpeningPaintsEverythingThenIdleTicksPaintNothing) {
+  HWND w = static_cast<HWND>(editor->OpenEditorWindow(inner));
+  ASSERT_NE(w, nullptr);
+  NextTicks(2);
+  long whole = 0;
+  for (const IBounds& b : editor->presented) whole = std::max(whole, static_cast<long>(b.Width()) * b.Height());
+  EXPECT_EQ(whole, static_cast<long>(kWidth) * kHeight);
+
+  editor->presented.clear();
+  NextTicks(6);
+  EXPECT_EQ(editor->presented.size(), 0u);
+  EXPECT_EQ(editor->PresentedPixels(), 0);
+}
+
+TEST_F(EditorWindowTest, KnobDragRepaintsOnlyTheKnobAndItsReadout) {
+  HWND w = Open();
+  NextTicks(2);
+  editor->presented.clear();
+
+  PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
+  PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(45, 20));  // 25 pixels up: +0.125
+  PumpPosted();
+  EXPECT_NEAR(knob->Value(), 0.625, 1e-9);
+  NextTicks(1);
+  ASSERT_GE(editor->presented.size(), 1u);
+  const IBounds expected = knob->Bounds().Union(readout->Bounds());
+  EXPECT_EQ(editor->presented.front(), expected);
+  NextTicks(3);
+  // The readout gets one more paint for its new text; nothing else is painted.
+  for (const IBounds& b : editor->presented) EXPECT_TRUE(expected.Intersection(b) == b);
+  RecordProperty("presented_pixels_after_one_knob_step", static_cast<int>(editor->PresentedPixels()));
+  RecordProperty("whole_editor_pixels", kWidth * kHeight);
+  std::printf("one knob step presented %ld pixels in %zu paints (whole editor %d)\n", editor->PresentedPixels(),
+              editor->presented.size(), kWidth * kHeight);
+  PostMessageA(w, WM_LBUTTONUP, 0, Point(45, 20));
+  PumpPosted();
+}
+
+TEST_F(EditorWindowTest, DragUsesWindowCoordinatesWhileTheHostMovesTheWindow) {
+  HWND w = Open();
+  PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
+  PumpPosted();
+  EXPECT_EQ(GetCapture(), w);
+  SetWindowPos(host, nullptr, 140, 130, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(45, 20));
+  PumpPosted();
+  EXPECT_NEAR(knob->Value(), 0.625, 1e-9);
+
+  // Released far outside the editor: still the captured knob's release.
+  PostMessageA(w, WM_LBUTTONUP, 0, Point(-300, 900));
+  PumpPosted();
+  EXPECT_EQ(GetCapture(), nullptr);
+  const std::vector<std::string> expected = {"begin 0", "automate 0", "end 0"};
+  EXPECT_EQ(plugin->events, expected);
+  EXPECT_EQ(editor->CapturedControl(), -1);
+}
+
+TEST_F(EditorWindowTest, MovesWithoutCaptureAreNoDrags) {
+  HWND w = Open();
+  PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(45, 20));
+  PumpPosted();
+  EXPECT_DOUBLE_EQ(knob->Value(), 0.5);
+  EXPECT_TRUE(plugin->events.empty());
+}
+
+TEST_F(EditorWindowTest, ButtonsReachTheControlWithTheirState) {
+  HWND w = Open();
+  PostMessageA(w, WM_MBUTTONDOWN, MK_MBUTTON | MK_SHIFT, Point(160, 310));
+  PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, Point(165, 300));
+  PostMessageA(w, WM_MBUTTONUP, 0, Point(600, 700));
+  PostMessageA(w, WM_RBUTTONDOWN, MK_RBUTTON, Point(170, 320));
+  PostMessageA(w, WM_RBUTTONUP, 0, Point(170, 320));
+  PumpPosted();
+  const std::vector<std::string> expected = {"down @160,310 S", "drag 5 -10 @165,300 LC", "up @600,700 ",
+                                             "down @170,320 R", "up @170,320 "};
+  EXPECT_EQ(recorder->events, expected);
+}
+
+TEST_F(EditorWindowTest, DoubleClickRestoresTheKnobOrCapturesAsAPress) {
+  HWND w = Open();
+  knob->ApplyTypedValue(0.9);
+  plugin->events.clear();
+  PostMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, Point(45, 45));
+  PumpPosted();
+  EXPECT_DOUBLE_EQ(knob->Value(), 0.5);  // the value it had when attached
+  EXPECT_EQ(plugin->events, std::vector<std::string>{"automate 0"});
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  recorder->SetDoubleClickAsPress(true);
+  PostMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, Point(160, 310));
+  PumpPosted();
+  EXPECT_EQ(GetCapture(), w);
+  EXPECT_EQ(recorder->events, std::vector<std::string>{"down @160,310 L"});
+  ReleaseCapture();
+}
+
+TEST_F(EditorWindowTest, WheelCountsNotchesAtWindowPositions) {
+  HWND w = Open();
+  RECT outer;
+  GetWindowRect(w, &outer);
+  const LPARAM at = Point(outer.left + 160, outer.top + 310);
+  PostMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, 60), at);
+  PostMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-240)), at);
+  PostMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, 360), Point(outer.left + 45, outer.top + 45));
+  PumpPosted();
+  const std::vector<std::string> expected = {"wheel 0 @160,310 ", "wheel -2 @160,310 S"};
+  EXPECT_EQ(recorder->events, expected);
+  EXPECT_NEAR(knob->Value(), 0.53, 1e-9);  // three notches of 0.01
+  EXPECT_EQ(plugin->events, std::vector<std::string>{"automate 0"});  // no edit gesture around it
+}
+
+TEST_F(EditorWindowTest, KeysGoToTheControlUnderThePointerOrToTheHost) {
+  HWND w = Open();
+  POINT p = {160, 310};
+  ClientToScreen(w, &p);
+  SetCursorPos(p.x, p.y);
+  recorder->takenKey = KeyLetterA;
+  PostMessageA(w, WM_KEYDOWN, 'A', 0);
+  PostMessageA(w, WM_KEYDOWN, '7', 0);
+  PostMessageA(w, WM_KEYDOWN, VK_F1, 0);
+  PumpPosted();
+  const std::vector<std::string> expected = {"key 15 @160,310", "key 12 @160,310"};
+  EXPECT_EQ(recorder->events, expected);
+  // The letter was taken; the digit (refused) and F1 (untranslated) go to the top-level window.
+  EXPECT_EQ(HostKeys(), (std::vector<WPARAM>{'7', VK_F1}));
+}
+
+TEST_F(EditorWindowTest, KeysOverTheBackgroundGoToTheHost) {
+  HWND w = Open();
+  POINT p = {300, 480};
+  ClientToScreen(w, &p);
+  SetCursorPos(p.x, p.y);
+  PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+  PumpPosted();
+  EXPECT_EQ(HostKeys(), std::vector<WPARAM>{VK_SPACE});
+}
+
+TEST_F(EditorWindowTest, ResizeGrowsTheWindowAndItsChildFrames) {
+  HWND w = Open();
+  auto size = [](HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+  };
+  editor->SetEditorSize(kWidth, kHeight);
+  EXPECT_TRUE(plugin->resizes.empty());
+  EXPECT_EQ(editor->ControlCount(), 6);  // nothing rebuilt
+
+  editor->SetEditorSize(kWidth + 10, kHeight + 20);
+  EXPECT_EQ(plugin->resizes, std::vector<std::string>{"346x531"});
+  EXPECT_EQ(size(w), "346x531");
+  EXPECT_EQ(size(inner), "450x580");
+  EXPECT_EQ(size(frame), "490x600");
+  EXPECT_EQ(size(host), "520x620");  // top-level: not a child frame
+}
+
+TEST_F(EditorWindowTest, ResizeLeavesTheHostFramesAloneForOtherInterfaces) {
+  HWND w = Open();
+  plugin->api = 1;
+  editor->SetEditorSize(kWidth + 10, kHeight + 20);
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, kWidth + 10);
+  GetWindowRect(inner, &r);
+  EXPECT_EQ(r.right - r.left, 440);
+}
+
+TEST_F(EditorWindowTest, ReopenWithoutCloseKeepsPlaceAndSize) {
+  HWND first = Open();
+  SetWindowPos(first, nullptr, 11, 13, 200, 150, SWP_NOZORDER | SWP_NOACTIVATE);
+  HWND second = static_cast<HWND>(editor->OpenEditorWindow(inner));
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 1);
+  RECT r, parent;
+  GetWindowRect(second, &r);
+  GetWindowRect(inner, &parent);
+  EXPECT_EQ(r.left - parent.left, 11);
+  EXPECT_EQ(r.top - parent.top, 13);
+  EXPECT_EQ(r.right - r.left, 200);
+  EXPECT_EQ(r.bottom - r.top, 150);
+}
+
+TEST_F(EditorWindowTest, CloseMessageClosesTheEditor) {
+  HWND w = Open();
+  SendMessageA(w, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(editor->HasWindow());
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+}
+
+TEST_F(EditorWindowTest, HiddenPointerComesBackWhereItWasHidden) {
+  SetCursorPos(100, 120);
+  editor->HidePointer();
+  SetCursorPos(300, 310);
+  editor->HidePointer();  // already hidden: the first position stays
+  editor->ShowPointer();
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 100);
+  EXPECT_EQ(p.y, 120);
+  SetCursorPos(50, 50);
+  editor->ShowPointer();  // not hidden: nothing moves
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 50);
+}
+
+TEST_F(EditorWindowTest, ImagesComeFromPngResourcesByIdOnly) {
+  std::unique_ptr<RasterBitmap> background(editor->LoadImageResource(102, "whatever/name.PNG"));
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(background->Width(), 336);
+  EXPECT_EQ(background->Height(), 511);
+  std::unique_ptr<RasterBitmap> knobStrip(editor->LoadImageResource(101, "resources/img/background.png"));
+  ASSERT_NE(knobStrip, nullptr);
+  EXPECT_EQ(knobStrip->Height(), 3000);
+
+  EXPECT_EQ(editor->LoadImageResource(102, "resources/img/background.bmp"), nullptr);
+  EXPECT_EQ(editor->LoadImageResource(999, "missing.png"), nullptr);
+  EXPECT_EQ(editor->LoadImageResource(901, "tiny.png"), nullptr);     // 7 bytes
+  EXPECT_EQ(editor->LoadImageResource(902, "notpng.png"), nullptr);   // not a PNG
+}

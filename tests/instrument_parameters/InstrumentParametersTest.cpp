@@ -1,0 +1,136 @@
+// The instrument's identity, its eleven parameters, how each reaches the
+// voice, and that no host value, however wild, reaches the voice out of range.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "tests/instrument_support/TamblorHarness.h"
+
+namespace
+{
+struct ParameterRow
+{
+  const char* name;
+  int kind;
+  double minimum, maximum, defaultValue;
+  const char* defaultDisplay;
+};
+
+const ParameterRow kRows[] = {
+  {"Level", KindDouble, 0, 1, 0.5, "0.5000"},      {"Tone", KindDouble, 0, 1, 0.5, "0.5000"},
+  {"Tune", KindInt, -12, 12, 0, "0"},              {"Fine", KindInt, -100, 100, 0, "0"},
+  {"Decay", KindDouble, 0, 1, 0.5, "0.5000"},      {"Accent", KindDouble, 0, 1, 0.5, "0.5000"},
+  {"MIDI Tune", KindBool, 0, 1, 0, "off"},         {"MIDI Accent", KindBool, 0, 1, 0, "off"},
+  {"Long Decay", KindBool, 0, 1, 0, "off"},        {"MIDI Learn", KindBool, 0, 1, 0, "off"},
+  {"MIDI Clear", KindBool, 0, 1, 0, "off"},
+};
+
+std::string Text(TamblorHarness& h, int opcode, int index)
+{
+  char text[64] = {};
+  h.Dispatch(opcode, index, 0, text);
+  return text;
+}
+}  // namespace
+
+TEST(InstrumentParameters, TableOfNamesKindsRangesAndDefaults)
+{
+  TamblorHarness h;
+  ASSERT_EQ(h.effect->numParams, 11);
+  for (int i = 0; i < 11; ++i)
+  {
+    SCOPED_TRACE(kRows[i].name);
+    const IParameter* p = h.plug->Parameter(i);
+    EXPECT_EQ(Text(h, effGetParamName, i), kRows[i].name);
+    EXPECT_EQ(p->Kind(), kRows[i].kind);
+    EXPECT_EQ(p->Minimum(), kRows[i].minimum);
+    EXPECT_EQ(p->Maximum(), kRows[i].maximum);
+    EXPECT_EQ(p->Value(), kRows[i].defaultValue);
+    EXPECT_EQ(Text(h, effGetParamDisplay, i), kRows[i].defaultDisplay);
+    EXPECT_EQ(Text(h, effGetParamLabel, i), "");
+  }
+}
+
+TEST(InstrumentParameters, IdentityAndTheInitProgram)
+{
+  TamblorHarness h;
+  EXPECT_EQ(h.effect->uniqueID, 0x56646B31);
+  EXPECT_EQ(h.effect->version, 10101);
+  EXPECT_EQ(h.effect->numInputs, 0);
+  EXPECT_EQ(h.effect->numOutputs, 2);
+  EXPECT_EQ(h.effect->numPrograms, 1);
+  EXPECT_EQ(Text(h, effGetEffectName, 0), "Velmoran Dromka");
+  EXPECT_EQ(Text(h, effGetVendorString, 0), "Velmoran Instruments");
+  EXPECT_EQ(Text(h, effGetProgramName, 0), "Init");
+  EXPECT_EQ(h.Dispatch(effGetPlugCategory), kPlugCategSynth);
+
+  // The program chunk carries the defaults: 8 header bytes and 11 doubles.
+  void* data = nullptr;
+  ASSERT_EQ(h.Dispatch(effGetChunk, 1, 0, &data), 96);
+  const double expected[11] = {0.5, 0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 11; ++i)
+  {
+    double v;
+    std::memcpy(&v, static_cast<const char*>(data) + 8 + 8 * i, 8);
+    EXPECT_EQ(v, expected[i]) << i;
+  }
+}
+
+TEST(InstrumentParameters, EachParameterReachesItsVoiceField)
+{
+  TamblorHarness h;
+  const DrumVoice& v = h.plug->Voice();
+  EXPECT_EQ(v.level, 0.5);
+  EXPECT_EQ(v.tone, 0.5);
+  EXPECT_EQ(v.decay, 0.5);
+  EXPECT_EQ(v.accent, 0.5);
+  EXPECT_EQ(v.tune, 0.0);
+
+  h.SetParameter(Tamblor::kFine, 0.75f);  // 50 cents
+  EXPECT_EQ(v.fineSemitones, 0.5);
+  h.SetParameter(Tamblor::kFine, 0.0f);
+  EXPECT_EQ(v.fineSemitones, -1.0);
+  h.SetParameter(Tamblor::kTune, 0.375f);  // -3 semitones
+  EXPECT_EQ(v.tune, -3.0);
+  h.SetParameter(Tamblor::kLongDecay, 1.0f);
+  EXPECT_EQ(v.longDecay, 1);
+  h.SetParameter(Tamblor::kMidiTune, 0.5f);  // rounds to on
+  EXPECT_EQ(v.midiTune, 1);
+  h.SetParameter(Tamblor::kMidiAccent, 0.2f);
+  EXPECT_EQ(v.midiAccent, 0);
+}
+
+TEST(InstrumentParameters, WildHostValuesNeverReachTheVoiceOutOfRange)
+{
+  TamblorHarness h(48000, 256);
+  const float wild[] = {-1e30f, 1e30f, std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  for (float value : wild)
+  {
+    for (int i = 0; i < 9; ++i)
+      h.SetParameter(i, value);
+    const DrumVoice& v = h.plug->Voice();
+    for (double field : {v.level, v.tone, v.decay, v.accent})
+      EXPECT_TRUE(field >= 0.0 && field <= 1.0) << value;
+    EXPECT_TRUE(v.tune >= -12.0 && v.tune <= 12.0) << value;
+    EXPECT_TRUE(v.fineSemitones >= -1.0 && v.fineSemitones <= 1.0) << value;
+    EXPECT_TRUE(v.longDecay == 0 || v.longDecay == 1) << value;
+
+    h.NoteOn(0);
+    for (double s : h.Render64(4096, 256))
+      ASSERT_TRUE(std::isfinite(s)) << value;
+  }
+}
+
+TEST(InstrumentParameters, ASoundingHitAfterOpenRingsAtFiftyFiveHertz)
+{
+  TamblorHarness h(48000, 512);
+  h.NoteOn(0, 60, 100);
+  h.Render64(512, 512);
+  const DrumVoice& v = h.plug->Voice();
+  EXPECT_DOUBLE_EQ(v.baseFrequency, 55.0);
+  EXPECT_DOUBLE_EQ(v.amplitude, 3.5);
+}

@@ -1,0 +1,131 @@
+#include "tests/instrument_support/TamblorHarness.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
+
+namespace
+{
+RecordedHost recorded;
+
+void Record(char what)
+{
+  if (recorded.sequenceLength < static_cast<int>(sizeof recorded.sequence) - 1)
+    recorded.sequence[recorded.sequenceLength++] = what;
+}
+
+intptr_t VST_CALLCONV HostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt)
+{
+  switch (opcode)
+  {
+  case audioMasterVersion: return 2400;
+  case audioMasterAutomate:
+    ++recorded.automateCount;
+    recorded.lastAutomateIndex = index;
+    recorded.lastAutomateValue = opt;
+    Record('a');
+    return 0;
+  case audioMasterBeginEdit:
+    ++recorded.beginEditCount;
+    recorded.lastBeginIndex = index;
+    Record('b');
+    return 0;
+  case audioMasterEndEdit:
+    ++recorded.endEditCount;
+    recorded.lastEndIndex = index;
+    Record('e');
+    return 0;
+  default: return 0;
+  }
+}
+}  // namespace
+
+TamblorHarness::TamblorHarness(double sampleRate, int blockSize)
+{
+  recorded = RecordedHost();
+  effect = VSTPluginMain(HostCallback);
+  plug = static_cast<Tamblor*>(static_cast<IAudioPluginVST*>(effect->object));
+  Dispatch(effOpen);
+  Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
+  Dispatch(effSetBlockSize, 0, blockSize);
+  Dispatch(effMainsChanged, 0, 1);
+}
+
+TamblorHarness::~TamblorHarness()
+{
+  if (effect)
+    Dispatch(effClose);
+}
+
+RecordedHost& TamblorHarness::Host()
+{
+  return recorded;
+}
+
+intptr_t TamblorHarness::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+  return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+void TamblorHarness::Send(int offset, uint8_t status, uint8_t data1, uint8_t data2)
+{
+  VstMidiEvent midi = {};
+  midi.type = kVstMidiType;
+  midi.byteSize = sizeof(VstMidiEvent);
+  midi.deltaFrames = offset;
+  midi.midiData[0] = static_cast<char>(status);
+  midi.midiData[1] = static_cast<char>(data1);
+  midi.midiData[2] = static_cast<char>(data2);
+  VstEvents events = {};
+  events.numEvents = 1;
+  events.events[0] = reinterpret_cast<VstEvent*>(&midi);
+  Dispatch(effProcessEvents, 0, 0, &events);
+}
+
+void TamblorHarness::NoteOn(int offset, int note, int velocity, int channel)
+{
+  Send(offset, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(note), static_cast<uint8_t>(velocity));
+}
+
+void TamblorHarness::Controller(int cc, int value, int channel)
+{
+  Send(0, static_cast<uint8_t>(0xB0 | channel), static_cast<uint8_t>(cc), static_cast<uint8_t>(value));
+}
+
+void TamblorHarness::SetParameter(int index, float normalized)
+{
+  effect->setParameter(effect, index, normalized);
+}
+
+float TamblorHarness::GetParameter(int index)
+{
+  return effect->getParameter(effect, index);
+}
+
+void TamblorHarness::Process64(int frames, double* left, double* right)
+{
+  double* outputs[2] = {left, right};
+  effect->processDoubleReplacing(effect, nullptr, outputs, frames);
+}
+
+void TamblorHarness::Process32(int frames, float* left, float* right, bool accumulate)
+{
+  float* outputs[2] = {left, right};
+  if (accumulate)
+    effect->process(effect, nullptr, outputs, frames);
+  else
+    effect->processReplacing(effect, nullptr, outputs, frames);
+}
+
+std::vector<double> TamblorHarness::Render64(int frames, int block)
+{
+  std::vector<double> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+  for (int done = 0; done < frames;)
+  {
+    const int n = std::min(block, frames - done);
+    Process64(n, left.data() + done, right.data() + done);
+    done += n;
+  }
+  return left;
+}

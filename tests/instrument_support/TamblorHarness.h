@@ -1,0 +1,51 @@
+#pragma once
+// Drives a real Tamblor instance through its exported entry and effect
+// record, as a host would: open, sample rate, block size, resume, MIDI and
+// process calls. The host callback records edit requests into fixed fields
+// (it never allocates, so allocation counts see only the plugin).
+#include <cstdint>
+#include <vector>
+
+#include "instrument/Tamblor.h"
+#include "vst/VstAbi.h"
+
+struct RecordedHost
+{
+  int automateCount = 0;
+  int beginEditCount = 0;
+  int endEditCount = 0;
+  int lastAutomateIndex = -1;
+  float lastAutomateValue = -1.0f;
+  int lastBeginIndex = -1;
+  int lastEndIndex = -1;
+  // Order of edit requests: 'b', 'a', 'e'.
+  char sequence[64] = {};
+  int sequenceLength = 0;
+};
+
+class TamblorHarness
+{
+public:
+  explicit TamblorHarness(double sampleRate = 48000.0, int blockSize = 1024);
+  ~TamblorHarness();
+  TamblorHarness(const TamblorHarness&) = delete;
+  TamblorHarness& operator=(const TamblorHarness&) = delete;
+
+  AEffect* effect = nullptr;
+  Tamblor* plug = nullptr;
+  RecordedHost& Host();
+
+  intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
+  // One effProcessEvents call with one short message.
+  void Send(int offset, uint8_t status, uint8_t data1, uint8_t data2);
+  void NoteOn(int offset, int note = 36, int velocity = 127, int channel = 0);
+  void Controller(int cc, int value, int channel = 0);
+  void SetParameter(int index, float normalized);
+  float GetParameter(int index);
+
+  // One process call; both channels out.
+  void Process64(int frames, double* left, double* right);
+  void Process32(int frames, float* left, float* right, bool accumulate = false);
+  // Consecutive process calls, 64-bit, left channel.
+  std::vector<double> Render64(int frames, int block);
+};

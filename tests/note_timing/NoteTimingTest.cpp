@@ -1,0 +1,131 @@
+// A note-on starts its hit at its own frame, whatever block it falls in; other
+// messages start nothing; both outputs carry the voice divided by six.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "graphics/IControl.h"
+#include "graphics/IGraphics.h"
+#include "tests/instrument_support/TamblorHarness.h"
+
+namespace
+{
+// The voice as the instrument sets it up by default, triggered by hand at
+// the given frames: what the outputs must carry.
+std::vector<double> Expected(int frames, const std::vector<int>& hitFrames, double rate = 48000.0)
+{
+  DrumVoice voice;
+  voice.level = voice.tone = voice.decay = voice.accent = 0.5;
+  voice.ApplySampleRate(rate);
+  std::vector<double> out(static_cast<size_t>(frames));
+  size_t next = 0;
+  for (int f = 0; f < frames; ++f)
+  {
+    while (next < hitFrames.size() && hitFrames[next] == f)
+    {
+      voice.note = 36;
+      voice.velocity = 127 / 128.0;
+      voice.Trigger();
+      ++next;
+    }
+    out[static_cast<size_t>(f)] = voice.RenderSample() / 6.0;
+  }
+  return out;
+}
+
+void ExpectSame(const std::vector<double>& got, const std::vector<double>& want)
+{
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    ASSERT_EQ(got[i], want[i]) << "frame " << i;
+}
+}  // namespace
+
+TEST(NoteTiming, NoteOnStartsAtItsOwnFrame)
+{
+  TamblorHarness h;
+  h.NoteOn(17);
+  std::vector<double> out = h.Render64(64, 64);
+  for (int f = 0; f < 17; ++f)
+    EXPECT_EQ(out[static_cast<size_t>(f)], 0.0) << f;
+  EXPECT_NE(out[17], 0.0);
+  ExpectSame(out, Expected(64, {17}));
+}
+
+TEST(NoteTiming, AnOffsetBeyondTheBlockPlaysInTheNextBlock)
+{
+  TamblorHarness h;
+  h.NoteOn(100);
+  std::vector<double> first = h.Render64(64, 64);
+  std::vector<double> second = h.Render64(64, 64);
+  first.insert(first.end(), second.begin(), second.end());
+  ExpectSame(first, Expected(128, {100}));
+}
+
+TEST(NoteTiming, EventsDeliveredOutOfOrderPlayInFrameOrder)
+{
+  TamblorHarness h;
+  h.NoteOn(40);
+  h.NoteOn(10);
+  h.NoteOn(25);
+  ExpectSame(h.Render64(64, 64), Expected(64, {10, 25, 40}));
+}
+
+TEST(NoteTiming, TwoNotesAtOneFrameRetriggerAtOnce)
+{
+  TamblorHarness h;
+  h.NoteOn(5);
+  h.NoteOn(5);
+  ExpectSame(h.Render64(64, 64), Expected(64, {5, 5}));
+}
+
+TEST(NoteTiming, OnlyNoteOnsWithVelocityStartAHit)
+{
+  struct Case
+  {
+    uint8_t status, data1, data2;
+    bool hits;
+  };
+  const Case cases[] = {
+    {0x90, 36, 0, false},   // note-on with velocity 0 is a note-off
+    {0x80, 36, 100, false}, // note-off
+    {0xE0, 0, 64, false},   // pitch bend
+    {0x99, 36, 100, true},  // channel 10 triggers like channel 1
+    {0x9F, 60, 1, true},
+  };
+  for (const Case& c : cases)
+  {
+    TamblorHarness h;
+    h.Send(3, c.status, c.data1, c.data2);
+    std::vector<double> out = h.Render64(64, 64);
+    EXPECT_EQ(out[3] != 0.0, c.hits) << std::hex << int(c.status);
+  }
+}
+
+TEST(NoteTiming, BothOutputsCarryTheSameSamples)
+{
+  TamblorHarness h;
+  h.NoteOn(0);
+  std::vector<double> left(512, 7.0), right(512, -7.0);
+  h.Process64(512, left.data(), right.data());
+  for (size_t i = 0; i < left.size(); ++i)
+    ASSERT_EQ(left[i], right[i]) << i;
+  ExpectSame(left, Expected(512, {0}));
+}
+
+TEST(NoteTiming, TheHitLampLightsAtEveryHitAndGoesOutAfterTenThousandFrames)
+{
+  TamblorHarness h(48000, 1000);
+  IControl* lamp = h.plug->Editor()->Control(h.plug->HitLampControl());
+  EXPECT_EQ(lamp->Value(), 1.0);  // starts unlit
+  h.NoteOn(0);
+  h.Render64(1000, 1000);
+  EXPECT_EQ(lamp->Value(), 0.0);
+  h.Render64(9000, 1000);  // 10000 frames: not yet more than 10000
+  EXPECT_EQ(lamp->Value(), 0.0);
+  h.NoteOn(500);  // a new hit keeps it lit
+  h.Render64(10000, 1000);
+  EXPECT_EQ(lamp->Value(), 0.0);
+  h.Render64(1000, 1000);
+  EXPECT_EQ(lamp->Value(), 1.0);
+}

@@ -1,0 +1,216 @@
+#include "tools/host/CommandLine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+bool Fail(std::string* error, const std::string& what)
+{
+  *error = what;
+  return false;
+}
+
+bool ParseInteger(const std::string& text, long minimum, long maximum, long* out)
+{
+  if (text.empty())
+    return false;
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != 0 || value < minimum || value > maximum)
+    return false;
+  *out = value;
+  return true;
+}
+
+bool ParseNumber(const std::string& text, double* out)
+{
+  if (text.empty())
+    return false;
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (*end != 0 || !(value == value) || value > 1e12 || value < -1e12)
+    return false;
+  *out = value;
+  return true;
+}
+
+bool ParseBlockList(const std::string& text, std::vector<int>* out)
+{
+  out->clear();
+  size_t start = 0;
+  while (start <= text.size())
+  {
+    size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    long value;
+    if (!ParseInteger(item, 0, 1 << 20, &value))
+      return false;
+    out->push_back(int(value));
+    if (comma == std::string::npos)
+      break;
+    start = comma + 1;
+  }
+  for (int size : *out)
+    if (size > 0)
+      return true;
+  return false;  // only empty blocks would never finish
+}
+
+bool SplitAssignment(const std::string& text, StateAction* action)
+{
+  size_t equals = text.rfind('=');
+  if (equals == std::string::npos || equals == 0)
+    return false;
+  action->target = text.substr(0, equals);
+  action->value = text.substr(equals + 1);
+  return true;
+}
+
+}  // namespace
+
+const char* UsageText()
+{
+  return "usage:\n"
+         "  tamblor-host info   PLUGIN [state options]\n"
+         "  tamblor-host render PLUGIN OUT.wav (--midi FILE.mid | --demo) [render options] [state options]\n"
+         "  tamblor-host save   PLUGIN OUT.fxp|OUT.fxb [--chunk|--params] [--bank|--program-file] [state options]\n"
+         "  tamblor-host load   PLUGIN IN.fxp|IN.fxb [state options]   (applies it, then lists as info does)\n"
+         "  tamblor-host editor PLUGIN --screenshot OUT.png   (Windows builds)\n"
+         "state options, applied in the order given after the plugin is opened:\n"
+         "  --set NAME|INDEX=VALUE       normalized value 0..1 through setParameter\n"
+         "  --set-text NAME|INDEX=TEXT   value from text through effString2Parameter\n"
+         "  --load FILE                  apply an .fxp or .fxb file\n"
+         "  --program N                  select program N\n"
+         "render options:\n"
+         "  --sample-rate HZ             8000..384000, default 48000\n"
+         "  --block-size N               frames per process call, default 512\n"
+         "  --blocks N,N,...             cycle through these sizes (0 = an empty process call)\n"
+         "  --precision 32|64            32-bit (processReplacing) or 64-bit (processDoubleReplacing)\n"
+         "  --format float32|pcm24       WAV sample format, default float32\n"
+         "  --length SECONDS             total length (default: MIDI file end + tail, demo 16 s)\n"
+         "  --tail SECONDS               time after the last MIDI event, default 1\n"
+         "  --noise                      fill outputs with noise before every process call\n"
+         "  --realtime                   report the realtime process level instead of offline\n";
+}
+
+bool ParseCommandLine(int argc, char** argv, HostOptions* out, std::string* error)
+{
+  *out = HostOptions{};
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i)
+  {
+    const std::string arg = argv[i];
+    auto value = [&](std::string* text) {
+      if (i + 1 >= argc)
+        return false;
+      *text = argv[++i];
+      return true;
+    };
+    std::string text;
+    long number;
+    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0)
+      positional.push_back(arg);
+    else if (arg == "--demo")
+      out->demo = true;
+    else if (arg == "--noise")
+      out->noiseFill = true;
+    else if (arg == "--realtime")
+      out->realtime = true;
+    else if (arg == "--chunk")
+      out->chunkChoice = 1;
+    else if (arg == "--params")
+      out->chunkChoice = -1;
+    else if (arg == "--bank")
+      out->bankChoice = 1;
+    else if (arg == "--program-file")
+      out->bankChoice = -1;
+    else if (!value(&text))
+      return Fail(error, "option " + arg + " needs a value");
+    else if (arg == "--midi")
+      out->midiPath = text;
+    else if (arg == "--screenshot")
+      out->screenshotPath = text;
+    else if (arg == "--sample-rate")
+    {
+      if (!ParseInteger(text, 8000, 384000, &number))
+        return Fail(error, "--sample-rate wants a whole number from 8000 to 384000, not '" + text + "'");
+      out->sampleRate = int(number);
+    }
+    else if (arg == "--block-size")
+    {
+      if (!ParseInteger(text, 1, 1 << 20, &number))
+        return Fail(error, "--block-size wants a whole number from 1 to 1048576, not '" + text + "'");
+      out->blockSizes.assign(1, int(number));
+    }
+    else if (arg == "--blocks")
+    {
+      if (!ParseBlockList(text, &out->blockSizes))
+        return Fail(error, "--blocks wants sizes like 1,64,0,333 with at least one above 0, not '" + text + "'");
+    }
+    else if (arg == "--precision")
+    {
+      if (text != "32" && text != "64")
+        return Fail(error, "--precision is 32 or 64, not '" + text + "'");
+      out->doublePrecision = text == "64";
+    }
+    else if (arg == "--format")
+    {
+      if (text == "float32")
+        out->format = hostkit::WavSampleFormat::Float32;
+      else if (text == "pcm24")
+        out->format = hostkit::WavSampleFormat::Pcm24;
+      else
+        return Fail(error, "--format is float32 or pcm24, not '" + text + "'");
+    }
+    else if (arg == "--length" || arg == "--tail")
+    {
+      double seconds;
+      if (!ParseNumber(text, &seconds) || seconds < 0.0 || seconds > 24 * 3600.0)
+        return Fail(error, arg + " wants seconds from 0 to 86400, not '" + text + "'");
+      (arg == "--length" ? out->lengthSeconds : out->tailSeconds) = seconds;
+    }
+    else if (arg == "--set" || arg == "--set-text")
+    {
+      StateAction action{arg == "--set" ? StateAction::SetNormalized : StateAction::SetText, "", ""};
+      if (!SplitAssignment(text, &action))
+        return Fail(error, arg + " wants NAME=VALUE, not '" + text + "'");
+      double v;
+      if (action.kind == StateAction::SetNormalized && (!ParseNumber(action.value, &v) || v < 0.0 || v > 1.0))
+        return Fail(error, "--set wants a normalized value from 0 to 1, not '" + action.value + "'");
+      out->actions.push_back(action);
+    }
+    else if (arg == "--load")
+      out->actions.push_back(StateAction{StateAction::LoadPreset, text, ""});
+    else if (arg == "--program")
+    {
+      if (!ParseInteger(text, 0, 1 << 20, &number))
+        return Fail(error, "--program wants a program number, not '" + text + "'");
+      out->actions.push_back(StateAction{StateAction::SelectProgram, "", text});
+    }
+    else
+      return Fail(error, "unknown option " + arg);
+  }
+
+  if (positional.empty())
+    return Fail(error, "no command given");
+  out->command = positional[0];
+  const bool needsFile = out->command == "render" || out->command == "save" || out->command == "load";
+  const bool known = needsFile || out->command == "info" || out->command == "editor";
+  if (!known)
+    return Fail(error, "unknown command '" + out->command + "'");
+  const size_t wanted = needsFile ? 3 : 2;
+  if (positional.size() != wanted)
+    return Fail(error, "'" + out->command + "' wants " + (needsFile ? "a plugin and a file" : "a plugin"));
+  out->pluginPath = positional[1];
+  if (needsFile)
+    out->filePath = positional[2];
+  if (out->command == "render" && out->demo == !out->midiPath.empty())
+    return Fail(error, "render wants exactly one of --midi FILE and --demo");
+  if (out->command == "editor" && out->screenshotPath.empty())
+    return Fail(error, "editor wants --screenshot FILE.png");
+  return true;
+}

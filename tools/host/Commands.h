@@ -1,0 +1,13 @@
+#pragma once
+#include "tools/host/CommandLine.h"
+#include "tools/hostkit/Plugin.h"
+
+// Each command answers the process exit code: 0 success, 1 failure, 2 usage. Main thread.
+int RunInfo(const HostOptions& options);
+int RunRender(const HostOptions& options);
+int RunSave(const HostOptions& options);
+int RunLoad(const HostOptions& options);
+int RunEditor(const HostOptions& options);
+
+// Identity, programs and parameters as info prints them. Main thread.
+void PrintPluginListing(hostkit::Plugin& plugin, const HostOptions& options);

@@ -1,0 +1,225 @@
+// The editor command of the Windows builds: opens the plugin's editor in a
+// top-level window, lets it paint for about half a second and saves the
+// client area as a PNG.
+#include <windows.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/host/Commands.h"
+#include "tools/host/PluginSession.h"
+#include "tools/hostkit/AtomicFile.h"
+
+namespace
+{
+
+constexpr const char* kWindowClass = "TamblorHostEditorFrame";
+constexpr DWORD kPumpMilliseconds = 500;
+constexpr DWORD kIdleEveryMilliseconds = 40;
+constexpr int kMaxEditorSide = 8192;
+
+LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool EditorSize(hostkit::Plugin& plugin, int* width, int* height)
+{
+  ERect* rect = nullptr;
+  plugin.Dispatch(effEditGetRect, 0, 0, &rect);
+  if (!rect)
+    return false;
+  *width = rect->right - rect->left;
+  *height = rect->bottom - rect->top;
+  return *width > 0 && *height > 0 && *width <= kMaxEditorSide && *height <= kMaxEditorSide;
+}
+
+// Sizes the frame so that its client area matches the editor.
+void FitFrame(HWND frame, int width, int height)
+{
+  RECT wanted = {0, 0, width, height};
+  AdjustWindowRectEx(&wanted, DWORD(GetWindowLongPtrA(frame, GWL_STYLE)), FALSE,
+                     DWORD(GetWindowLongPtrA(frame, GWL_EXSTYLE)));
+  SetWindowPos(frame, nullptr, 0, 0, wanted.right - wanted.left, wanted.bottom - wanted.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PumpMessages(hostkit::Plugin& plugin, DWORD milliseconds)
+{
+  const DWORD start = GetTickCount();
+  DWORD lastIdle = start;
+  while (GetTickCount() - start < milliseconds)
+  {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+    {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    if (GetTickCount() - lastIdle >= kIdleEveryMilliseconds)
+    {
+      plugin.Dispatch(effEditIdle);
+      lastIdle = GetTickCount();
+    }
+    Sleep(5);
+  }
+}
+
+// Client area as RGBA rows, read from the frame's device context (the
+// editor's child window paints into the same screen area).
+bool CaptureClient(HWND frame, int width, int height, std::vector<uint8_t>* rgba)
+{
+  HDC windowDc = GetDC(frame);
+  if (!windowDc)
+    return false;
+  HDC memoryDc = CreateCompatibleDC(windowDc);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = false;
+  if (memoryDc && bitmap && bits)
+  {
+    HGDIOBJ previous = SelectObject(memoryDc, bitmap);
+    ok = BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY) != 0;
+    if (!ok)
+      ok = PrintWindow(frame, memoryDc, PW_CLIENTONLY) != 0;
+    GdiFlush();
+    if (ok)
+    {
+      const uint8_t* source = static_cast<const uint8_t*>(bits);
+      rgba->resize(size_t(width) * size_t(height) * 4);
+      for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
+      {
+        (*rgba)[i * 4 + 0] = source[i * 4 + 2];
+        (*rgba)[i * 4 + 1] = source[i * 4 + 1];
+        (*rgba)[i * 4 + 2] = source[i * 4 + 0];
+        (*rgba)[i * 4 + 3] = 255;
+      }
+    }
+    SelectObject(memoryDc, previous);
+  }
+  if (bitmap)
+    DeleteObject(bitmap);
+  if (memoryDc)
+    DeleteDC(memoryDc);
+  ReleaseDC(frame, windowDc);
+  return ok;
+}
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length)
+{
+  static_cast<hostkit::AtomicFileWriter*>(png_get_io_ptr(png))->Write(data, length);
+}
+
+void PngFlush(png_structp)
+{
+}
+
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* error)
+{
+  hostkit::AtomicFileWriter file;
+  if (!file.Open(path, error))
+    return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info)
+  {
+    png_destroy_write_struct(&png, nullptr);
+    *error = "libpng could not start";
+    return false;
+  }
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    rows[size_t(y)] = const_cast<png_bytep>(rgba.data() + size_t(y) * size_t(width) * 4);
+  if (setjmp(png_jmpbuf(png)))
+  {
+    png_destroy_write_struct(&png, &info);
+    *error = "libpng failed to encode the image";
+    return false;  // the writer's destructor drops the temporary file
+  }
+  png_set_write_fn(png, &file, PngWrite, PngFlush);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return file.Commit(error);
+}
+
+HWND CreateFrame(int width, int height)
+{
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = FrameProc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kWindowClass;
+  RegisterClassA(&windowClass);
+  // No WS_CLIPCHILDREN: the frame's device context must see the editor's pixels.
+  HWND frame = CreateWindowExA(0, kWindowClass, "tamblor-host editor", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                               nullptr, nullptr, windowClass.hInstance, nullptr);
+  if (frame)
+  {
+    FitFrame(frame, width, height);
+    ShowWindow(frame, SW_SHOWNORMAL);
+    UpdateWindow(frame);
+  }
+  return frame;
+}
+
+}  // namespace
+
+int RunEditor(const HostOptions& options)
+{
+  std::unique_ptr<hostkit::Plugin> plugin = OpenPluginSession(options);
+  if (!plugin)
+    return 1;
+  if (!(plugin->Effect()->flags & effFlagsHasEditor))
+  {
+    ReportError("the plugin announces no editor");
+    return 1;
+  }
+  int width = 0, height = 0;
+  const bool sizeKnown = EditorSize(*plugin, &width, &height);
+  HWND frame = CreateFrame(sizeKnown ? width : 400, sizeKnown ? height : 300);
+  if (!frame)
+  {
+    ReportError("cannot create a window (error " + std::to_string(GetLastError()) + ")");
+    return 1;
+  }
+  int result = 1;
+  if (plugin->Dispatch(effEditOpen, 0, 0, frame) == 0)
+    ReportWarning("effEditOpen answered 0");
+  // Some editors know their size only once open.
+  if (EditorSize(*plugin, &width, &height))
+  {
+    FitFrame(frame, width, height);
+    PumpMessages(*plugin, kPumpMilliseconds);
+    std::vector<uint8_t> rgba;
+    std::string error;
+    if (!CaptureClient(frame, width, height, &rgba))
+      ReportError("cannot read the window's pixels");
+    else if (!WritePng(options.screenshotPath, width, height, rgba, &error))
+      ReportError(error);
+    else
+    {
+      std::printf("wrote %s (%d x %d)\n", options.screenshotPath.c_str(), width, height);
+      result = 0;
+    }
+  }
+  else
+    ReportError("the editor reports no usable size (effEditGetRect)");
+  plugin->Dispatch(effEditClose);
+  DestroyWindow(frame);
+  UnregisterClassA(kWindowClass, GetModuleHandleA(nullptr));
+  return result;
+}

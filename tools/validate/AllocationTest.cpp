@@ -1,0 +1,89 @@
+// process-allocations: no heap allocation (or release) inside process calls
+// and MIDI delivery, from the very first block on.
+#include "tools/validate/AllocationCounter.h"
+#include "tools/validate/SignalProbe.h"
+#include "tools/validate/TestHelpers.h"
+
+namespace validate {
+namespace {
+
+struct CountedRun
+{
+  AllocationTally tally;
+  int firstBlock = 0;  // 1-based block of the first allocation, 0 for none
+};
+
+template <typename T>
+CountedRun CountBlocks(TestContext& context, PluginInstance& plugin, int block, int blocks)
+{
+  ChannelBuffers<T> inputs(plugin.Inputs(), block);
+  ChannelBuffers<T> outputs(plugin.Outputs(), block);
+  CountedRun run;
+  ResetTally();
+  const int params = plugin.ParameterCount();
+  for (int b = 0; b < blocks; ++b) {
+    inputs.FillSignal(context.random, block, 0.5);
+    outputs.FillNoise(context.random, block);
+    // Parameter changes are the host's doing between blocks: not counted.
+    if (params > 0 && b % 7 == 3) plugin.SetParameter(RandomInt(context.random, 0, params - 1), RandomUnit(context.random));
+    MidiMessage events[2];
+    int count = 0;
+    if (b % 10 == 0) events[count++] = RandomNoteOn(context.random, RandomInt(context.random, 0, block - 1));
+    if (b % 10 == 5) events[count++] = NoteOff(0, events[0].status & 15, 60);
+    BeginCounting();
+    if (count > 0) plugin.SendMidi(events, count);
+    if constexpr (sizeof(T) == sizeof(float))
+      plugin.ProcessReplacing(inputs.Pointers(), outputs.Pointers(), block);
+    else
+      plugin.ProcessDouble(inputs.Pointers(), outputs.Pointers(), block);
+    EndCounting();
+    AllocationTally now = CurrentTally();
+    if (run.firstBlock == 0 && (now.allocations > 0 || now.frees > 0)) run.firstBlock = b + 1;
+  }
+  run.tally = CurrentTally();
+  return run;
+}
+
+std::string Describe(const CountedRun& run, int blocks, const char* path)
+{
+  return Format("%s: %ld allocations and %ld frees in %d blocks, the first in block %d", path,
+                run.tally.allocations, run.tally.frees, blocks, run.firstBlock);
+}
+
+}  // namespace
+
+TestResult RunProcessAllocations(TestContext& context)
+{
+  Verdict verdict("process-allocations");
+  std::string error;
+  std::unique_ptr<PluginInstance> plugin = context.NewInstance(&error);
+  if (!plugin) {
+    verdict.Fail(error);
+    return verdict.Finish("");
+  }
+  std::string why;
+  if (!WatchModuleAllocations(reinterpret_cast<const void*>(plugin->Effect()->dispatcher), &why))
+    return verdict.Skip("not measured: " + why);
+  const int block = 512;
+  const int blocks = 50 * context.level;
+  plugin->Configure(44100, block);
+  CountedRun run = CountBlocks<float>(context, *plugin, block, blocks);
+  if (run.firstBlock) verdict.Fail(Describe(run, blocks, "32-bit"));
+  bool measuredDouble = false;
+  if (plugin->CanDouble() && context.level >= 5) {
+    std::unique_ptr<PluginInstance> plugin64 = context.NewInstance(&error);
+    if (plugin64) {
+      plugin64->Configure(44100, block);
+      plugin64->Suspend();
+      plugin64->Dispatch(effSetProcessPrecision, 0, 1);
+      plugin64->Resume();
+      run = CountBlocks<double>(context, *plugin64, block, blocks);
+      if (run.firstBlock) verdict.Fail(Describe(run, blocks, "64-bit"));
+      measuredDouble = true;
+    }
+  }
+  return verdict.Finish(Format("%d blocks%s; %s", blocks, measuredDouble ? " each path" : "",
+                               WatchedAllocatorsDescription().c_str()));
+}
+
+}  // namespace validate

@@ -1,0 +1,31 @@
+#pragma once
+// A top-level window that hosts a plugin editor, with the message pump and
+// the child-window count the editor tests need. Windows builds only; natively
+// Create answers false (Linux editors need an X11 host, outside this battery).
+// The thread that creates the window owns it and must pump it.
+
+#include <string>
+
+namespace validate {
+
+class EditorParentWindow
+{
+public:
+  EditorParentWindow() = default;
+  ~EditorParentWindow();
+  EditorParentWindow(const EditorParentWindow&) = delete;
+  EditorParentWindow& operator=(const EditorParentWindow&) = delete;
+
+  static bool Supported();
+  bool Create(std::string* why);
+  void* Handle() const { return handle; }
+  // Dispatches this thread's window messages for about `milliseconds`.
+  void Pump(int milliseconds);
+  // Windows below the parent (any depth).
+  int ChildCount() const;
+
+private:
+  void* handle = nullptr;
+};
+
+}  // namespace validate

@@ -1,0 +1,147 @@
+// state-restoration: random values, save (chunks and parameters), disturb,
+// restore; the values must come back exactly and a second save must be
+// byte-identical to the first.
+#include "tools/validate/TestHelpers.h"
+
+namespace validate {
+namespace {
+
+std::vector<float> ReadValues(PluginInstance& plugin)
+{
+  std::vector<float> values;
+  for (int i = 0; i < plugin.ParameterCount(); ++i) values.push_back(plugin.GetParameter(i));
+  return values;
+}
+
+void Randomise(PluginInstance& plugin, const std::vector<int>& settable, std::mt19937& random)
+{
+  for (int index : settable) plugin.SetParameter(index, RandomUnit(random));
+}
+
+// First settable parameter whose value differs, as a failure text.
+std::string CompareValues(const std::vector<float>& restored, const std::vector<float>& saved,
+                          const std::vector<int>& settable, const std::string& how)
+{
+  for (int index : settable)
+    if (restored[index] != saved[index])
+      return Format("%s: param %d: restored %.9g != %.9g", how.c_str(), index, restored[index], saved[index]);
+  return "";
+}
+
+std::string CompareBytes(const std::vector<uint8_t>& second, const std::vector<uint8_t>& first,
+                         const std::string& how)
+{
+  if (second.size() != first.size())
+    return Format("%s: second save has %zu bytes, the first %zu", how.c_str(), second.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i)
+    if (second[i] != first[i])
+      return Format("%s: second save differs from the first at byte %zu (%02x != %02x)", how.c_str(), i,
+                    second[i], first[i]);
+  return "";
+}
+
+// Saves a chunk of the given kind, disturbs the instance (or takes a fresh
+// one), restores and compares. `offered` says whether the plugin answered.
+void RoundTripChunk(TestContext& context, PluginInstance& source, const std::vector<int>& settable,
+                    const std::vector<float>& saved, bool wholeBank, bool freshTarget, Verdict* verdict,
+                    bool* offered)
+{
+  const std::string how = std::string(wholeBank ? "bank chunk" : "program chunk") +
+                          (freshTarget ? " into a new instance" : "");
+  std::vector<uint8_t> first = source.SaveChunk(wholeBank);
+  *offered = !first.empty();
+  if (first.empty()) {
+    if (source.UsesChunks()) verdict->Fail(how + ": effGetChunk answers 0 although chunks are announced");
+    return;
+  }
+  std::string error;
+  std::unique_ptr<PluginInstance> fresh;
+  PluginInstance* target = &source;
+  if (freshTarget) {
+    fresh = context.NewInstance(&error);
+    if (!fresh) {
+      verdict->Fail(error);
+      return;
+    }
+    target = fresh.get();
+  } else {
+    // The disturbance: other values and a suspend/resume cycle.
+    Randomise(source, settable, context.random);
+    source.Suspend();
+    source.Resume();
+  }
+  if (!target->LoadChunk(wholeBank, first)) {
+    verdict->Fail(how + ": effSetChunk answers 0");
+    return;
+  }
+  std::string problem = CompareValues(ReadValues(*target), saved, settable, how);
+  if (!problem.empty()) {
+    verdict->Fail(problem);
+    return;
+  }
+  problem = CompareBytes(target->SaveChunk(wholeBank), first, how);
+  if (!problem.empty()) verdict->Fail(problem);
+}
+
+// Restoring through setParameter, the way hosts without chunks do it.
+void RoundTripParameters(TestContext& context, const std::vector<int>& settable, const std::vector<float>& saved,
+                         Verdict* verdict)
+{
+  std::string error;
+  std::unique_ptr<PluginInstance> target = context.NewInstance(&error);
+  if (!target) {
+    verdict->Fail(error);
+    return;
+  }
+  Randomise(*target, settable, context.random);
+  for (int index : settable) target->SetParameter(index, saved[index]);
+  std::vector<float> first = ReadValues(*target);
+  std::string problem = CompareValues(first, saved, settable, "parameters");
+  if (!problem.empty()) {
+    verdict->Fail(problem);
+    return;
+  }
+  // Reading the values back and setting them again must change nothing.
+  for (int index : settable) target->SetParameter(index, first[index]);
+  problem = CompareValues(ReadValues(*target), first, settable, "parameters saved twice");
+  if (!problem.empty()) verdict->Fail(problem);
+}
+
+}  // namespace
+
+TestResult RunStateRestoration(TestContext& context)
+{
+  Verdict verdict("state-restoration");
+  const int rounds = 1 + context.level / 2;
+  bool programChunks = false, bankChunks = false;
+  size_t settableCount = 0;
+  for (int round = 0; round < rounds && !verdict.Failed(); ++round) {
+    std::string error;
+    std::unique_ptr<PluginInstance> plugin = context.NewInstance(&error);
+    if (!plugin) {
+      verdict.Fail(error);
+      break;
+    }
+    plugin->Configure(44100, 512);
+    std::vector<int> settable = SettableParameters(*plugin);
+    settableCount = settable.size();
+    Randomise(*plugin, settable, context.random);
+    std::vector<float> saved = ReadValues(*plugin);
+    bool offered = false;
+    RoundTripChunk(context, *plugin, settable, saved, false, false, &verdict, &offered);
+    programChunks = programChunks || offered;
+    RoundTripChunk(context, *plugin, settable, saved, false, true, &verdict, &offered);
+    if (context.level >= 4) {
+      // The bank chunk also carries the program just restored.
+      RoundTripChunk(context, *plugin, settable, saved, true, true, &verdict, &offered);
+      bankChunks = bankChunks || offered;
+    }
+    RoundTripParameters(context, settable, saved, &verdict);
+  }
+  std::string detail = Format("%d rounds, %zu settable params, ", rounds, settableCount);
+  if (programChunks) detail += bankChunks ? "program and bank chunks, " : "program chunks, ";
+  else detail += "no chunks offered, ";
+  return verdict.Finish(detail + "parameters");
+}
+
+}  // namespace validate
