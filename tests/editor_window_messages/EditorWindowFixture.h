@@ -170,7 +170,7 @@ protected:
   void SetUp() override {
     RegisterHostClass();
     HostKeys().clear();
-    host = CreateWindowExA(0, "TamblorTestHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 520, 620,
+    host = CreateWindowExA(0, "TamblorTestHost", "host", WS_POPUP | WS_VISIBLE, 40, 30, 520, 620,
                            nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     frame = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE, 5, 5, 480, 580, host, nullptr,
                             GetModuleHandleA(nullptr), nullptr);

@@ -203,15 +203,14 @@ PROBE_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
 }
 #endif
 
-// Exported as "main" without being the program's entry.
-PROBE_EXPORT AEffect* ProbeMain(audioMasterCallback host) __asm__(
-#if defined(_WIN32) && !defined(_WIN64)
-    "_main"
+// Exported as "main" without being a program's entry: renamed by the module
+// definition on Windows, by an assembler name elsewhere.
+#ifdef _WIN32
+extern "C" AEffect* ProbeMain(audioMasterCallback host)
 #else
-    "main"
-#endif
-);
+PROBE_EXPORT AEffect* ProbeMain(audioMasterCallback host) __asm__("main");
 AEffect* ProbeMain(audioMasterCallback host)
+#endif
 {
   return CreateProbe(host);
 }

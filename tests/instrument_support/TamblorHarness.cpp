@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vst/ModuleHandle.h"
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
 
 namespace
@@ -44,6 +49,10 @@ intptr_t VST_CALLCONV HostCallback(AEffect*, int32_t opcode, int32_t index, intp
 TamblorHarness::TamblorHarness(double sampleRate, int blockSize)
 {
   recorded = RecordedHost();
+#if defined(_WIN32)
+  // The test program carries the image resources itself.
+  StorePluginModuleHandle(GetModuleHandle(nullptr));
+#endif
   effect = VSTPluginMain(HostCallback);
   plug = static_cast<Tamblor*>(static_cast<IAudioPluginVST*>(effect->object));
   Dispatch(effOpen);

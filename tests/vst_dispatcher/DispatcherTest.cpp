@@ -184,7 +184,16 @@ TEST_F(Dispatcher, DisplayIgnoresTheCLocale)
   // A host in a comma locale must still see a point (when that locale exists).
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+  bool commaLocale = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "German_Germany.1252", "German"})
+  {
+    if (std::setlocale(LC_NUMERIC, name))
+    {
+      commaLocale = true;
+      break;
+    }
+  }
+  if (!commaLocale)
     GTEST_SKIP() << "no comma locale installed";
   char text[32] = {};
   instance.Call(effGetParamDisplay, ParamLevel, 0, text);

@@ -11,7 +11,11 @@ struct CountedRun
 {
   AllocationTally tally;
   int firstBlock = 0;  // 1-based block of the first allocation, 0 for none
+  int lastBlock = 0;
+  bool inEvents = false;  // the first one came from effProcessEvents
 };
+
+
 
 template <typename T>
 CountedRun CountBlocks(TestContext& context, PluginInstance& plugin, int block, int blocks)
@@ -30,15 +34,24 @@ CountedRun CountBlocks(TestContext& context, PluginInstance& plugin, int block, 
     int count = 0;
     if (b % 10 == 0) events[count++] = RandomNoteOn(context.random, RandomInt(context.random, 0, block - 1));
     if (b % 10 == 5) events[count++] = NoteOff(0, events[0].status & 15, 60);
+    AllocationTally before = CurrentTally();
     BeginCounting();
     if (count > 0) plugin.SendMidi(events, count);
+    EndCounting();
+    AllocationTally afterEvents = CurrentTally();
+    BeginCounting();
     if constexpr (sizeof(T) == sizeof(float))
       plugin.ProcessReplacing(inputs.Pointers(), outputs.Pointers(), block);
     else
       plugin.ProcessDouble(inputs.Pointers(), outputs.Pointers(), block);
     EndCounting();
     AllocationTally now = CurrentTally();
-    if (run.firstBlock == 0 && (now.allocations > 0 || now.frees > 0)) run.firstBlock = b + 1;
+    if (now.allocations == before.allocations && now.frees == before.frees) continue;
+    if (run.firstBlock == 0) {
+      run.firstBlock = b + 1;
+      run.inEvents = afterEvents.allocations != before.allocations || afterEvents.frees != before.frees;
+    }
+    run.lastBlock = b + 1;
   }
   run.tally = CurrentTally();
   return run;
@@ -46,8 +59,9 @@ CountedRun CountBlocks(TestContext& context, PluginInstance& plugin, int block, 
 
 std::string Describe(const CountedRun& run, int blocks, const char* path)
 {
-  return Format("%s: %ld allocations and %ld frees in %d blocks, the first in block %d", path,
-                run.tally.allocations, run.tally.frees, blocks, run.firstBlock);
+  return Format("%s: %ld allocations and %ld frees in %d blocks, the first in block %d (%s), the last in block %d",
+                path, run.tally.allocations, run.tally.frees, blocks, run.firstBlock,
+                run.inEvents ? "effProcessEvents" : "process call", run.lastBlock);
 }
 
 }  // namespace

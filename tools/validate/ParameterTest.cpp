@@ -5,6 +5,7 @@
 
 #include "tools/validate/SignalProbe.h"
 #include "tools/validate/TestHelpers.h"
+#include "tools/validate/TestIsolation.h"
 
 namespace validate {
 namespace {
@@ -118,6 +119,7 @@ TestResult RunParameterFuzzing(TestContext& context)
   std::vector<float> hostile = HostileValues(context.random, context.level * 2);
   for (int i = 0; i < params; ++i) {
     for (float value : hostile) {
+      Breadcrumb("setParameter(%d, %g)", i, value);
       plugin->SetParameter(i, value);
       std::string problem = CheckValue(*plugin, i, Format("setParameter(%g)", value).c_str());
       if (problem.empty()) problem = CheckDisplay(*plugin, i);
@@ -138,6 +140,7 @@ TestResult RunParameterFuzzing(TestContext& context)
     for (int n = 0; n < valuesPerParam; ++n) {
       plugin->SetParameter(i, RandomUnit(context.random));
       std::string shown = plugin->QueryText(effGetParamDisplay, i).text;
+      Breadcrumb("effString2Parameter(%d, \"%s\")", i, shown.c_str());
       if (plugin->SetParameterText(i, shown.c_str()) == 0) {
         ++refused;
         continue;
@@ -160,6 +163,7 @@ TestResult RunParameterFuzzing(TestContext& context)
   std::string longText(300, '7');
   for (int i = 0; i < params; ++i) {
     for (const char* text : kHostileTexts) {
+      Breadcrumb("effString2Parameter(%d, \"%s\")", i, text);
       plugin->SetParameterText(i, text);
       problem = CheckValue(*plugin, i, Format("effString2Parameter(\"%s\")", text).c_str());
       if (problem.empty()) problem = CheckDisplay(*plugin, i);
@@ -168,6 +172,7 @@ TestResult RunParameterFuzzing(TestContext& context)
         break;
       }
     }
+    Breadcrumb("effString2Parameter(%d, a 300-character text)", i);
     plugin->SetParameterText(i, longText.c_str());
     problem = CheckValue(*plugin, i, "a 300-character text");
     if (!problem.empty()) verdict.Fail(problem);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tools/validate/SampleChecks.h"
+#include "tools/validate/TestIsolation.h"
 
 namespace validate {
 namespace {
@@ -114,6 +115,7 @@ std::string SignalProbe<T>::RunBlock(const MidiMessage* events, int count, int f
     inputs.FillSignal(random, frames, 0.5);
   // Inputs are refilled before the twin runs: a plugin may have written them.
   std::mt19937 inputRandom = random;
+  Breadcrumb("block %ld (%d frames, %d events)", blocksRun + 1, frames, count);
   outputsA.FillNoise(random, frames);
   if (count > 0) plugin->SendMidi(events, count);
   Process(plugin, outputsA, frames);

@@ -2,6 +2,7 @@
 // restore; the values must come back exactly and a second save must be
 // byte-identical to the first.
 #include "tools/validate/TestHelpers.h"
+#include "tools/validate/TestIsolation.h"
 
 namespace validate {
 namespace {
@@ -70,6 +71,7 @@ void RoundTripChunk(TestContext& context, PluginInstance& source, const std::vec
     source.Suspend();
     source.Resume();
   }
+  Breadcrumb("effSetChunk (%s, %zu bytes)", how.c_str(), first.size());
   if (!target->LoadChunk(wholeBank, first)) {
     verdict->Fail(how + ": effSetChunk answers 0");
     return;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/validate/SanitizerReports.h"
+#include "tools/validate/TestIsolation.h"
 
 namespace validate {
 
@@ -117,13 +118,7 @@ int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultRep
     context.entry = entry;
     context.level = options.level;
     context.random.seed(TestSeed(options.seed, test.name));
-    TestResult result = test.run(context);
-    std::string memoryError = TakeSanitizerReport();
-    if (!memoryError.empty() && result.outcome != Outcome::Fail) {
-      result.outcome = Outcome::Fail;
-      result.detail = "memory error inside a plugin call: " + memoryError;
-    }
-    report->Add(result);
+    report->Add(RunIsolated(test, context, report));
   }
   report->PrintSummary();
   return report->Count(Outcome::Fail) > 0 ? 1 : 0;

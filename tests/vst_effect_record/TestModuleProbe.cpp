@@ -1,0 +1,10 @@
+// Built into the test plugin library only: lets the loading test see the
+// module handle the library entry stored.
+#include <windows.h>
+
+#include "vst/ModuleHandle.h"
+
+extern "C" __declspec(dllexport) void* TestModuleProbe()
+{
+  return PluginModuleHandle();
+}
