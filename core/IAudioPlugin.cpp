@@ -81,7 +81,7 @@ float ToFloatSaturated(double v)
 
 }  // namespace
 
-IAudioPlugin::IAudioPlugin(const IPluginConfig& config)
+IAudioPlugin::IAudioPlugin(const IAudioPluginConfig& config)
     : uniqueId(config.uniqueId),
       makerId(config.makerId),
       version(config.version),

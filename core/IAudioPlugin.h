@@ -17,7 +17,7 @@ constexpr int kPluginNameSize = 128;
 constexpr int kChannelLabelSize = 32;
 
 // What a concrete plugin hands to the base when it is constructed.
-struct IPluginConfig
+struct IAudioPluginConfig
 {
   int parameterCount = 0;
   int presetCount = 0;
@@ -75,7 +75,7 @@ public:
   IReentrantLock plugLock;
 
   // Construction thread, before any host call.
-  explicit IAudioPlugin(const IPluginConfig& config);
+  explicit IAudioPlugin(const IAudioPluginConfig& config);
   IAudioPlugin(const IAudioPlugin&) = delete;
   IAudioPlugin& operator=(const IAudioPlugin&) = delete;
 

@@ -95,26 +95,17 @@ bool DrumVoice::IsAtRest() const
 
 double DrumVoice::RenderSample()
 {
-  double raw;
   if (phase == 0)
+    return FilterAndAddTail(NextAttackSample());
+  if (ringSamples < glideLength)
+    return FilterAndAddTail(NextGlideSample());
+  if (ringY == 0.0 && IsAtRest())
   {
-    raw = NextAttackSample();
+    AdvanceRing(1);
+    lastOutput = 0.0;
+    return 0.0;
   }
-  else if (ringSamples >= glideLength)
-  {
-    if (IsAtRest())
-    {
-      AdvanceRing(1);
-      lastOutput = 0.0;
-      return 0.0;
-    }
-    raw = NextRingSample();
-  }
-  else
-  {
-    raw = NextGlideSample();
-  }
-  return FilterAndAddTail(raw);
+  return FilterAndAddTail(NextRingSample());
 }
 
 void DrumVoice::RenderSamples(double* out, int frames)
@@ -122,7 +113,15 @@ void DrumVoice::RenderSamples(double* out, int frames)
   int done = 0;
   while (done < frames)
   {
-    if (phase == 1 && ringSamples >= glideLength)
+    if (phase == 0)
+    {
+      out[done++] = FilterAndAddTail(NextAttackSample());
+    }
+    else if (ringSamples < glideLength)
+    {
+      done += RenderGlideRun(out + done, frames - done);
+    }
+    else
     {
       if (IsAtRest())
       {
@@ -136,7 +135,6 @@ void DrumVoice::RenderSamples(double* out, int frames)
       }
       return;
     }
-    out[done++] = RenderSample();
   }
 }
 
@@ -183,6 +181,44 @@ double DrumVoice::FilterAndAddTail(double raw)
   tailLevel = FlushTiny(tailLevel * tailFactor);
   lastOutput = y + tailLevel;
   return lastOutput;
+}
+
+// The glide until it ends or the block does, state held in locals; the
+// rotation is computed anew every sample since the frequency moves. Answers
+// the number of samples written.
+int DrumVoice::RenderGlideRun(double* out, int frames)
+{
+  double x = ringX, y = ringY, tail = tailLevel, last = lastOutput, f = currentFrequency;
+  const double r = ringDecayFactor, tailStep = tailFactor, length = glideLength, fs = sampleRate;
+  FirstOrderSection toneSection = toneFilter, levelSection = levelFilter, outputSection = outputFilter;
+  int n = ringSamples, i = 0;
+  for (; i < frames && n < length; ++i)
+  {
+    f = baseFrequency + kGlideDepth - kGlideDepth * n / length;
+    const double w = 2.0 * pi * f / fs;
+    const double c = r * std::cos(w);
+    const double d = r * std::sin(w);
+    const double newY = d * x + c * y;
+    const double newX = c * x - d * y;
+    x = FlushTiny(newX);
+    y = FlushTiny(newY);
+    const double filtered = outputSection.Process(levelSection.Process(toneSection.Process(y)));
+    tail = FlushTiny(tail * tailStep);
+    last = filtered + tail;
+    out[i] = last;
+    if (n < INT_MAX)
+      ++n;
+  }
+  ringX = x;
+  ringY = y;
+  tailLevel = tail;
+  lastOutput = last;
+  currentFrequency = f;
+  ringSamples = n;
+  toneFilter = toneSection;
+  levelFilter = levelSection;
+  outputFilter = outputSection;
+  return i;
 }
 
 // The resonator after its glide, with the whole state held in locals: the same

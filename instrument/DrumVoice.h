@@ -73,6 +73,7 @@ private:
   double NextGlideSample();
   double NextRingSample();
   double FilterAndAddTail(double raw);
+  int RenderGlideRun(double* out, int frames);
   void RenderRingingRun(double* out, int frames);
   void AdvanceRing(int count);
   void UpdateHitFactors();

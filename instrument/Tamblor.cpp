@@ -16,9 +16,9 @@ constexpr int FourCharCode(char a, char b, char c, char d)
          (static_cast<unsigned char>(c) << 8) | static_cast<unsigned char>(d);
 }
 
-IPluginConfig TamblorConfig()
+IAudioPluginConfig TamblorConfig()
 {
-  IPluginConfig config;
+  IAudioPluginConfig config;
   config.parameterCount = Tamblor::kParameterCount;
   config.presetCount = 1;
   config.channelLayouts = "0-1 0-2";

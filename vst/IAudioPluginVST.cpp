@@ -36,7 +36,7 @@ int16_t NarrowToRect(int pixels)
 constexpr int kInitialBlockFrames = 1024;
 }  // namespace
 
-IAudioPluginVST::IAudioPluginVST(audioMasterCallback host, const IPluginConfig& config)
+IAudioPluginVST::IAudioPluginVST(audioMasterCallback host, const IAudioPluginConfig& config)
   : IAudioPlugin(config), hostCallback(host)
 {
   hostPrepared = false;

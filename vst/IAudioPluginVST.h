@@ -19,7 +19,7 @@ class IAudioPluginVST : public IAudioPlugin
 {
 public:
   // Construction thread (under the library's creation lock).
-  IAudioPluginVST(audioMasterCallback host, const IPluginConfig& config);
+  IAudioPluginVST(audioMasterCallback host, const IAudioPluginConfig& config);
   ~IAudioPluginVST() override;
 
   IAudioPluginVST(const IAudioPluginVST&) = delete;

@@ -25,8 +25,8 @@ enum { kLevelParam = 0, kTuneParam = 1, kSwitchParam = 2, kTestParamCount = 3 };
 
 class TestPlugin : public IAudioPlugin {
 public:
-  static IPluginConfig Config() {
-    IPluginConfig c;
+  static IAudioPluginConfig Config() {
+    IAudioPluginConfig c;
     c.parameterCount = kTestParamCount;
     c.presetCount = 1;
     c.channelLayouts = "0-2";
@@ -128,6 +128,18 @@ inline void RegisterHostClass() {
   done = true;
 }
 
+// One top-level window for the whole program: without a window manager Wine
+// waits two seconds for every top-level window it unmaps.
+inline HWND SharedHostWindow() {
+  static HWND host = nullptr;
+  if (host == nullptr) {
+    RegisterHostClass();
+    host = CreateWindowExA(0, "TamblorTestHost", "host", WS_POPUP | WS_VISIBLE, 40, 30, 520, 620, nullptr,
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
+  }
+  return host;
+}
+
 // Runs the GUI thread's messages for a while.
 inline void Pump(int milliseconds) {
   const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
@@ -170,8 +182,8 @@ protected:
   void SetUp() override {
     RegisterHostClass();
     HostKeys().clear();
-    host = CreateWindowExA(0, "TamblorTestHost", "host", WS_POPUP | WS_VISIBLE, 40, 30, 520, 620,
-                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    host = SharedHostWindow();
+    SetWindowPos(host, nullptr, 40, 30, 520, 620, SWP_NOZORDER | SWP_NOACTIVATE);
     frame = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE, 5, 5, 480, 580, host, nullptr,
                             GetModuleHandleA(nullptr), nullptr);
     inner = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE, 7, 9, 440, 560, frame, nullptr,
@@ -201,7 +213,7 @@ protected:
 
   void TearDown() override {
     delete plugin;  // deletes the editor, which closes its window
-    DestroyWindow(host);
+    DestroyWindow(frame);
     PumpPosted();
   }
 

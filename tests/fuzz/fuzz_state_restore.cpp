@@ -43,9 +43,9 @@ public:
   bool SendMidiToHost(IMidiEvent*) override { return false; }
 
 private:
-  static IPluginConfig Config()
+  static IAudioPluginConfig Config()
   {
-    IPluginConfig config;
+    IAudioPluginConfig config;
     config.parameterCount = 11;
     config.presetCount = 3;
     config.channelLayouts = "0-1 0-2";

@@ -83,16 +83,20 @@ TEST(ControlThreadHandover, PaintingWhileAnotherThreadAppliesValuesLosesNoChange
       if (i == 10) dragged->PointerDrag(0, 0, 0, -5, &left);
     }
     pluginSide.join();
-    // Whatever the last paint showed, a stale picture must still be dirty.
+    // Whatever the last paint showed (and whichever writer came last), a
+    // stale picture must still be dirty.
+    char current[ITextHandover::kCapacity];
+    readout->Text(current);
+    const std::string expectedText = current;
     if (knob->painted != finalValue) {
       EXPECT_TRUE(knob->NeedsPaint()) << round;
     }
-    if (readout->painted != finalText) {
+    if (readout->painted != expectedText) {
       EXPECT_TRUE(readout->NeedsPaint()) << round;
     }
     for (int i = 0; i < 3; ++i) Tick(*editor);
     EXPECT_EQ(knob->painted, finalValue);
-    EXPECT_EQ(readout->painted, finalText);
+    EXPECT_EQ(readout->painted, expectedText);
   }
 }
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 namespace {
-IPluginConfig TestConfig() {
-  IPluginConfig c;
+IAudioPluginConfig TestConfig() {
+  IAudioPluginConfig c;
   c.parameterCount = 4;
   c.presetCount = 1;
   c.channelLayouts = "0-2";

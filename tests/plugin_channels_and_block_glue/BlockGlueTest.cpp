@@ -47,9 +47,9 @@ public:
   double firstInputSample = 0.0;
 };
 
-IPluginConfig Layout(const char* text)
+IAudioPluginConfig Layout(const char* text)
 {
-  IPluginConfig config;
+  IAudioPluginConfig config;
   config.channelLayouts = text;
   return config;
 }

@@ -21,7 +21,7 @@ TEST(ChannelLayouts, ParsedInTextOrderWithChannelRecordsForTheLargestCounts)
       {"-1-2", {{-1, 2}}, 0, 2},
   };
   for (const auto& c : cases) {
-    IPluginConfig config;
+    IAudioPluginConfig config;
     config.channelLayouts = c.text;
     RecordingPlugin plugin(config);
     ASSERT_EQ(plugin.ChannelLayoutCount(), static_cast<int>(c.layouts.size())) << c.text;
@@ -37,7 +37,7 @@ TEST(ChannelLayouts, ParsedInTextOrderWithChannelRecordsForTheLargestCounts)
 
 TEST(ChannelLayouts, LegalIOMatchesAnyCountForNegatives)
 {
-  IPluginConfig instrument;
+  IAudioPluginConfig instrument;
   instrument.channelLayouts = "0-1 0-2";
   RecordingPlugin drum(instrument);
   EXPECT_TRUE(drum.LegalIO(0, 2));
@@ -48,14 +48,14 @@ TEST(ChannelLayouts, LegalIOMatchesAnyCountForNegatives)
   EXPECT_FALSE(drum.LegalIO(2, 2));
   EXPECT_FALSE(drum.LegalIO(0, 3));
 
-  IPluginConfig effect;
+  IAudioPluginConfig effect;
   effect.channelLayouts = "1-1 2-2";
   RecordingPlugin fx(effect);
   EXPECT_TRUE(fx.LegalIO(1, -1));
   EXPECT_TRUE(fx.LegalIO(2, 2));
   EXPECT_FALSE(fx.LegalIO(1, 2));
 
-  IPluginConfig none;
+  IAudioPluginConfig none;
   none.channelLayouts = nullptr;
   RecordingPlugin empty(none);
   EXPECT_FALSE(empty.LegalIO(-1, -1));
@@ -64,7 +64,7 @@ TEST(ChannelLayouts, LegalIOMatchesAnyCountForNegatives)
 
 TEST(ChannelLayouts, ConnectionIsClippedToTheChannelsThatExist)
 {
-  IPluginConfig config;
+  IAudioPluginConfig config;
   config.channelLayouts = "3-3";
   RecordingPlugin plugin(config);
   EXPECT_FALSE(plugin.IsInputConnected(0));
@@ -85,7 +85,7 @@ TEST(ChannelLayouts, ConnectionIsClippedToTheChannelsThatExist)
 
 TEST(ChannelLayouts, KeepStereoOnlyDropsExtraInputsAndOpensExtraOutputs)
 {
-  IPluginConfig wide;
+  IAudioPluginConfig wide;
   wide.channelLayouts = "4-4";
   RecordingPlugin plugin(wide);
   plugin.SetInputsConnected(0, 4, true);
@@ -98,7 +98,7 @@ TEST(ChannelLayouts, KeepStereoOnlyDropsExtraInputsAndOpensExtraOutputs)
     EXPECT_EQ(plugin.IsOutputConnected(i), outputs[i]) << i;
   }
 
-  IPluginConfig drum;
+  IAudioPluginConfig drum;
   drum.channelLayouts = "0-1 0-2";
   RecordingPlugin stereo(drum);
   stereo.SetOutputsConnected(0, 2, true);

@@ -41,7 +41,7 @@ TEST(PluginBase, ConstructionCopiesIdentityAndLeavesDefaults)
   EXPECT_EQ(plugin.OutputCount(), 2);
   EXPECT_EQ(plugin.ChannelLayoutCount(), 2);
 
-  IPluginConfig versions;
+  IAudioPluginConfig versions;
   versions.version = 0x020A03;
   versions.latency = 64;
   RecordingPlugin other(versions);
@@ -54,7 +54,7 @@ TEST(PluginBase, ConstructionCopiesIdentityAndLeavesDefaults)
 TEST(PluginBase, NamesLongerThanTheirFieldsAreCut)
 {
   const std::string longName(300, 'q');
-  IPluginConfig config;
+  IAudioPluginConfig config;
   config.effectName = longName.c_str();
   config.productName = nullptr;
   config.makerName = longName.c_str();
@@ -110,7 +110,7 @@ TEST(PluginBase, StateMatchesWithinFloatPrecision)
     EXPECT_EQ(plugin.StateMatches(values.data(), 1), c.matches) << c.level;
   }
 
-  IPluginConfig empty;
+  IAudioPluginConfig empty;
   RecordingPlugin none(empty);
   EXPECT_TRUE(none.StateMatches(nullptr, 0));
 }

@@ -147,7 +147,7 @@ TEST(PluginState, ShortStateAppliesWhatIsThereZeroesTheMissingValueAndFails)
   EXPECT_EQ(plugin.changed.size(), 11u) << "every parameter is still notified";
 
   // A missing value of a parameter whose range excludes 0 lands on its range.
-  IPluginConfig config;
+  IAudioPluginConfig config;
   config.parameterCount = 2;
   RecordingPlugin ranged(config);
   ranged.Parameter(0)->SetupDouble("a", 0.0, 0.0, 1.0, 0.01, "");

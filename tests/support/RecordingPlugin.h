@@ -10,7 +10,7 @@
 class RecordingPlugin : public IAudioPlugin
 {
 public:
-  explicit RecordingPlugin(const IPluginConfig& config) : IAudioPlugin(config) {}
+  explicit RecordingPlugin(const IAudioPluginConfig& config) : IAudioPlugin(config) {}
 
   void ParameterChanged(int index) override
   {
@@ -54,9 +54,9 @@ public:
 };
 
 // Identity of the drum instrument, with a chosen number of preset slots.
-inline IPluginConfig InstrumentConfig(int presetCount = 1)
+inline IAudioPluginConfig InstrumentConfig(int presetCount = 1)
 {
-  IPluginConfig config;
+  IAudioPluginConfig config;
   config.parameterCount = 11;
   config.presetCount = presetCount;
   config.channelLayouts = "0-1 0-2";

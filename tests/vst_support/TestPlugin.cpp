@@ -18,9 +18,9 @@ TestPluginOptions& NextPluginOptions()
 
 namespace
 {
-IPluginConfig ConfigFrom(const TestPluginOptions& options)
+IAudioPluginConfig ConfigFrom(const TestPluginOptions& options)
 {
-  IPluginConfig config;
+  IAudioPluginConfig config;
   config.parameterCount = kTestParamCount;
   config.presetCount = options.presets;
   config.channelLayouts = options.layouts;

@@ -119,8 +119,8 @@ bool WavFileWriter::WriteSample(double value)
     double scaled = std::round(value * 8388607.0);
     if (scaled > 8388607.0)
       scaled = 8388607.0;
-    if (scaled < -8388608.0)
-      scaled = -8388608.0;
+    if (scaled < -8388607.0)
+      scaled = -8388607.0;  // symmetric: full scale reads back as exactly 1.0 either way
     int32_t v = int32_t(scaled);
     stored = v / 8388607.0;
     const char bytes[3] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF)};

@@ -132,7 +132,9 @@ TestResult RunHeldNotes(TestContext& context)
     int count = 0;
     for (long start : noteBlocks)
       if (start == b && count < 8) events[count++] = RandomNoteOn(context.random, RandomInt(context.random, 0, block - 1));
-    std::sort(events, events + count, [](const MidiMessage& x, const MidiMessage& y) { return x.frame < y.frame; });
+    // Hosts deliver events in frame order.
+    for (int i = 1; i < count; ++i)
+      for (int j = i; j > 0 && events[j].frame < events[j - 1].frame; --j) std::swap(events[j], events[j - 1]);
     std::string problem = probe.RunBlock(events, count, block);
     if (!problem.empty()) {
       verdict.Fail(Format("%.0f Hz, block %d, at %.2f s, ", rate, block, b * block / rate) + problem);

@@ -14,7 +14,7 @@ constexpr int kTestTimeLimitSeconds = 900;
 
 // Notes what the running test is about to do, so a crash line can say where
 // it happened. Cheap enough for every plugin call; any thread.
-void Breadcrumb(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Breadcrumb(const char* format, ...) VALIDATE_PRINTF(1, 2);
 
 TestResult RunIsolated(const TestEntry& test, TestContext& context, ResultReport* report);
 

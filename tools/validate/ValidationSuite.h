@@ -13,6 +13,10 @@
 #include "tools/validate/ResultReport.h"
 #include "tools/validate/ValidateOptions.h"
 
+// printf-style checking; Windows builds use the C99-conforming formatter
+// (__USE_MINGW_ANSI_STDIO) so %zu and friends work there too.
+#define VALIDATE_PRINTF(formatIndex, firstArgument) __attribute__((format(gnu_printf, formatIndex, firstArgument)))
+
 namespace validate {
 
 struct TestContext
@@ -31,7 +35,7 @@ class Verdict
 public:
   explicit Verdict(const char* name) : name(name) {}
   void Fail(const std::string& why);
-  void Failf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void Failf(const char* format, ...) VALIDATE_PRINTF(2, 3);
   bool Failed() const { return failures > 0; }
   TestResult Finish(const std::string& passDetail) const;
   TestResult Skip(const std::string& why) const;
@@ -57,7 +61,7 @@ const std::vector<TestEntry>& AllTests();
 int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultReport* report);
 
 // printf into a std::string.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) VALIDATE_PRINTF(1, 2);
 
 // The tests, one function each (defined in the *Test.cpp files).
 TestResult RunPluginInfo(TestContext& context);
