@@ -287,6 +287,12 @@ void IAudioPlugin::ParameterFromEditor(int index, double normalized)
     return;
   }
   parameter->AssignNormalized(normalized);
+  // Automation from another thread may have moved the control between the
+  // gesture and this lock; bring every control of the parameter back to the
+  // value it now has (a control already showing it is left untouched).
+  if (editor) {
+    editor->ApplyParameterFromPlug(index, normalized, true);
+  }
   HostAutomate(index, normalized);
   ParameterChanged(index);
 }

@@ -183,31 +183,41 @@ double DrumVoice::FilterAndAddTail(double raw)
   return lastOutput;
 }
 
-// The glide until it ends or the block does, state held in locals; the
-// rotation is computed anew every sample since the frequency moves. Answers
-// the number of samples written.
+// The glide until it ends or the block does, state held in locals; answers
+// the number of samples written. The frequency moves every sample, so every
+// sample gets its own cos and sin; they are worked out a chunk ahead, where
+// the calls overlap, and the resonator then runs over the chunk.
 int DrumVoice::RenderGlideRun(double* out, int frames)
 {
+  constexpr int kChunk = 32;
+  double c[kChunk], d[kChunk];
   double x = ringX, y = ringY, tail = tailLevel, last = lastOutput, f = currentFrequency;
   const double r = ringDecayFactor, tailStep = tailFactor, length = glideLength, fs = sampleRate;
   FirstOrderSection toneSection = toneFilter, levelSection = levelFilter, outputSection = outputFilter;
   int n = ringSamples, i = 0;
-  for (; i < frames && n < length; ++i)
+  while (i < frames && n < length)
   {
-    f = baseFrequency + kGlideDepth - kGlideDepth * n / length;
-    const double w = 2.0 * pi * f / fs;
-    const double c = r * std::cos(w);
-    const double d = r * std::sin(w);
-    const double newY = d * x + c * y;
-    const double newX = c * x - d * y;
-    x = FlushTiny(newX);
-    y = FlushTiny(newY);
-    const double filtered = outputSection.Process(levelSection.Process(toneSection.Process(y)));
-    tail = FlushTiny(tail * tailStep);
-    last = filtered + tail;
-    out[i] = last;
-    if (n < INT_MAX)
-      ++n;
+    int chunk = 0;
+    for (; chunk < kChunk && i + chunk < frames && n < length; ++chunk)
+    {
+      f = baseFrequency + kGlideDepth - kGlideDepth * n / length;
+      const double w = 2.0 * pi * f / fs;
+      c[chunk] = r * std::cos(w);
+      d[chunk] = r * std::sin(w);
+      if (n < INT_MAX)
+        ++n;
+    }
+    for (int k = 0; k < chunk; ++k, ++i)
+    {
+      const double newY = d[k] * x + c[k] * y;
+      const double newX = c[k] * x - d[k] * y;
+      x = FlushTiny(newX);
+      y = FlushTiny(newY);
+      const double filtered = outputSection.Process(levelSection.Process(toneSection.Process(y)));
+      tail = FlushTiny(tail * tailStep);
+      last = filtered + tail;
+      out[i] = last;
+    }
   }
   ringX = x;
   ringY = y;

@@ -173,6 +173,30 @@ BENCHMARK(Ringing<DrumVoice, RenderBlockOf>)->Name("BM_Ringing_Voice_Block");
 BENCHMARK(Ringing<DrumVoice, RenderEachSample>)->Name("BM_Ringing_Voice_PerSample");
 BENCHMARK(Ringing<ReferenceDrumVoice, RenderEachSample>)->Name("BM_Ringing_Reference");
 
+// ---- The glide alone (after the attack, 2900 of its 3000 samples) -----------
+
+template <class Voice, void (*RenderFn)(Voice&, double*, int)>
+void Glide(benchmark::State& state)
+{
+  auto v = std::make_unique<Voice>();
+  SetKnobs(*v, false);
+  const int glide = 2900;
+  std::vector<double> out(glide);
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    v->Trigger();
+    RenderFn(*v, out.data(), 300);  // the attack
+    state.ResumeTiming();
+    RenderFn(*v, out.data(), glide);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  PerFrame(state, glide);
+}
+BENCHMARK(Glide<DrumVoice, RenderBlockOf>)->Name("BM_Glide_Voice_Block");
+BENCHMARK(Glide<ReferenceDrumVoice, RenderEachSample>)->Name("BM_Glide_Reference");
+
 // ---- A hit every 0.5 s, glide included ---------------------------------------
 
 template <class Voice, void (*RenderFn)(Voice&, double*, int)>

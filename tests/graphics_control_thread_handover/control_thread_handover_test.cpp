@@ -103,18 +103,20 @@ TEST(ControlThreadHandover, PaintingWhileAnotherThreadAppliesValuesLosesNoChange
 TEST(ControlThreadHandover, ConcurrentWritersNeverTearTheText) {
   ITextHandover text("start");
   const std::string a(100, 'a'), b(60, 'b');
-  std::atomic<bool> stop{false};
+  std::atomic<int> running{2};
   auto writer = [&](const std::string& s) {
-    while (!stop) text.Store(s.c_str());
+    for (int i = 0; i < 2000; ++i) text.Store(s.c_str());
+    --running;
   };
   std::thread w1(writer, a), w2(writer, b);
-  for (int i = 0; i < 20000; ++i) {
+  int loads = 0;
+  while (running > 0 || loads == 0) {
     char out[ITextHandover::kCapacity];
     text.Load(out);
     const std::string got(out);
     ASSERT_TRUE(got == a || got == b || got == "start") << got;
+    ++loads;
   }
-  stop = true;
   w1.join();
   w2.join();
 }

@@ -71,11 +71,18 @@ protected:
     ASSERT_TRUE(hostkit::WriteFileAtomically(Path(name), bytes.data(), bytes.size(), &error)) << error;
   }
 
-  // Type 0, 480 ticks a quarter at 120 BPM: notes at 0, 0.25 s and 1 s.
+  template <size_t N>
+  void WriteLiteral(const char* name, const char (&bytes)[N])
+  {
+    Write(name, std::string(bytes, N - 1));
+  }
+
+  // Type 0, 480 ticks a quarter at 120 BPM: notes at 0, 0.25 s (running
+  // status for its note-off) and 1 s.
   void WriteNotes(const char* name)
   {
-    const std::string track("\x00\x90\x24\x40" "\x81\x70\x80\x24\x00" "\x00\x90\x26\x7F" "\x85\x50\x26\x00"
-                            "\x00\xFF\x2F\x00", 21);
+    const std::string track("\x00\x90\x24\x40" "\x81\x70\x80\x24\x00" "\x00\x90\x26\x7F" "\x50\x26\x00"
+                            "\x85\x00\x28\x50" "\x00\xFF\x2F\x00", 24);
     std::string file("MThd\0\0\0\x06\0\0\0\x01\x01\xE0" "MTrk\0\0\0", 21);
     file += char(track.size());
     Write(name, file + track);
@@ -144,7 +151,7 @@ TEST_F(HostCommandLine, DemoRunsSixteenSecondsAndNamesTheParametersItSkips)
   std::string error;
   ASSERT_TRUE(hostkit::ReadWavFile(Path("demo.wav"), &wav, &error)) << error;
   const std::vector<size_t> hits = Hits(wav);
-  ASSERT_GT(hits.size(), 80u);
+  ASSERT_GT(hits.size(), 70u);
   EXPECT_EQ(hits.front(), 0u);
   // Ghost notes and accents differ in velocity; the last hit is at 15.5 s.
   EXPECT_EQ(hits.back(), 15u * 48000 + 24000);
@@ -176,8 +183,8 @@ TEST_F(HostCommandLine, StateSavedToFilesLoadsBack)
 
 TEST_F(HostCommandLine, FailuresExitNonZeroAndWriteNothing)
 {
-  Write("bad.mid", "MThd\0\0\0\x06\0\0\0\x01\x01\xE0MTrk\0\0\0\x40");
-  Write("bad.fxp", "CcnK\0\0\0\x01");
+  WriteLiteral("bad.mid", "MThd\0\0\0\x06\0\0\0\x01\x01\xE0MTrk\0\0\0\x40");
+  WriteLiteral("bad.fxp", "CcnK\0\0\0\x01");
   WriteNotes("notes.mid");
   const std::string out = " " + Path("out.wav") + " ";
   const struct

@@ -10,6 +10,10 @@
 
 #include "vst/VstAbi.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #ifndef CHECKS_FAULT
 #define CHECKS_FAULT 0
 #endif
@@ -35,7 +39,32 @@ struct ChecksPlugin
   int pendingFrame = -1;
   double pendingStep = 0.0;
   float chunk[kParams] = {};
+  ERect editorRect = {0, 0, 120, 240};
+  void* editorWindow = nullptr;
 };
+
+// Windows builds carry a minimal editor: one static child window.
+intptr_t OpenEditor(ChecksPlugin* plugin, void* parent)
+{
+#ifdef _WIN32
+  if (plugin->editorWindow) DestroyWindow(static_cast<HWND>(plugin->editorWindow));
+  plugin->editorWindow = CreateWindowExA(0, "STATIC", "Checks", WS_CHILD | WS_VISIBLE, 0, 0, 240, 120,
+                                         static_cast<HWND>(parent), nullptr, GetModuleHandleA(nullptr), nullptr);
+  return plugin->editorWindow ? 1 : 0;
+#else
+  (void)plugin;
+  (void)parent;
+  return 0;
+#endif
+}
+
+void CloseEditor(ChecksPlugin* plugin)
+{
+#ifdef _WIN32
+  if (plugin->editorWindow) DestroyWindow(static_cast<HWND>(plugin->editorWindow));
+#endif
+  plugin->editorWindow = nullptr;
+}
 
 ChecksPlugin* Self(AEffect* effect) { return static_cast<ChecksPlugin*>(effect->object); }
 
@@ -68,8 +97,18 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
   const bool validParam = index >= 0 && index < kParams;
   switch (opcode) {
     case effClose:
+      CloseEditor(plugin);
       delete plugin;
       return 0;
+    case effEditGetRect:
+      if (!ptr) return 0;
+      *static_cast<ERect**>(ptr) = &plugin->editorRect;
+      return 1;
+    case effEditOpen:
+      return OpenEditor(plugin, ptr);
+    case effEditClose:
+      CloseEditor(plugin);
+      return 1;
     case effGetProgramName:
     case effGetProgramNameIndexed:
       if (!ptr || (opcode == effGetProgramNameIndexed && index != 0)) return 0;
@@ -150,7 +189,10 @@ template <typename T>
 void Render(AEffect* effect, T** outputs, int32_t frames)
 {
 #if CHECKS_FAULT == 3
-  delete[] new float[64];
+  // Through a volatile pointer, so the optimiser cannot drop the pair.
+  float* volatile scratch = new float[64];
+  scratch[0] = 1.0f;
+  delete[] scratch;
 #endif
   ChecksPlugin* plugin = Self(effect);
   const double decayPerFrame = std::exp(-1.0 / (plugin->sampleRate * (0.02 + plugin->params[1])));
@@ -208,6 +250,9 @@ CHECKS_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
   effect.numInputs = 0;
   effect.numOutputs = 2;
   effect.flags = effFlagsCanReplacing | effFlagsIsSynth | effFlagsProgramChunks | effFlagsCanDoubleReplacing;
+#ifdef _WIN32
+  effect.flags |= effFlagsHasEditor;
+#endif
   effect.ioRatio = 1.0f;
   effect.object = plugin;
   effect.uniqueID = VstFourCC('V', 'c', 'h', 'k');

@@ -69,7 +69,7 @@ TEST(SeededPlugins, CleanPluginPassesEveryTestAtLevelTen)
   EXPECT_EQ(run.results.size(), AllTests().size());
   for (const TestResult& result : run.results) {
     EXPECT_NE(result.outcome, Outcome::Fail) << ResultReport::FormatLine(result);
-    // The plugin has no editor; everything else must really run.
+    // The editor runs only in Windows builds with a display; everything else must really run.
     if (result.name != "editor") {
       EXPECT_EQ(result.outcome, Outcome::Pass) << ResultReport::FormatLine(result);
     }

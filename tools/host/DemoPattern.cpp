@@ -72,10 +72,10 @@ void Groove(PatternBuilder& b)
       for (const auto& ghost : kGhosts)
         b.Hit(first + ghost.step, ghost.velocity, 0.05);
   }
-  // A rising fill into the melodic part.
-  static const uint8_t kFill[] = {48, 68, 88, 108};
-  for (int i = 0; i < 4; ++i)
-    b.Hit(60 + i, kFill[i], 0.05);
+  // A rising fill after the last beat, into the melodic part.
+  static const uint8_t kFill[] = {60, 84, 108};
+  for (int i = 0; i < 3; ++i)
+    b.Hit(61 + i, kFill[i], 0.05);
 }
 
 // Bars 5-6: MIDI Tune on, a bass line in eighth notes.

@@ -232,7 +232,8 @@ void PatchEntry(const char* name, void** slot)
   void* original = *slot;
   *hook->original = original;
   if (!Patch(slot, hook->replacement)) return;
-  if (!watchedNames.empty()) watchedNames += ", ";
+  if (("," + watchedNames + ",").find(std::string(",") + name + ",") != std::string::npos) return;
+  if (!watchedNames.empty()) watchedNames += ",";
   watchedNames += name;
 }
 
@@ -319,6 +320,11 @@ void ResetTally()
   freeCount = 0;
 }
 
-std::string WatchedAllocatorsDescription() { return "plugin imports " + watchedNames; }
+std::string WatchedAllocatorsDescription()
+{
+  std::string names;
+  for (char c : watchedNames) names += c == ',' ? std::string(", ") : std::string(1, c);
+  return "plugin imports " + names;
+}
 
 }  // namespace validate

@@ -25,11 +25,13 @@ void ChangeParameters(PluginInstance* plugin, uint32_t seed, const std::atomic<b
 }
 
 // Opens the editor on this thread and keeps it busy until told to stop.
-void KeepEditorOpen(PluginInstance* plugin, const std::atomic<bool>* stop, std::string* problem)
+// Without a parent window (no display) the editor part is only noted.
+void KeepEditorOpen(PluginInstance* plugin, const std::atomic<bool>* stop, std::string* problem, std::string* note)
 {
   EditorParentWindow parent;
-  if (!parent.Create(problem)) {
-    *problem = "editor part: " + *problem;
+  std::string why;
+  if (!parent.Create(&why)) {
+    *note = "editor part skipped: " + why;
     return;
   }
   if (plugin->Dispatch(effEditOpen, 0, 0, parent.Handle()) == 0) {
@@ -64,6 +66,7 @@ TestResult RunParameterThreads(TestContext& context)
   std::atomic<bool> stop{false};
   std::atomic<long> changes{0};
   std::string editorProblem;
+  std::string editorNote;
   std::string audioProblem;
   const int blocks = 100 * context.level;
   SignalProbe<float> probe(plugin.get(), nullptr, block, context.random());
@@ -71,7 +74,7 @@ TestResult RunParameterThreads(TestContext& context)
 
   std::thread parameters(ChangeParameters, plugin.get(), static_cast<uint32_t>(context.random()), &stop, &changes);
   std::thread editor;
-  if (withEditor) editor = std::thread(KeepEditorOpen, plugin.get(), &stop, &editorProblem);
+  if (withEditor) editor = std::thread(KeepEditorOpen, plugin.get(), &stop, &editorProblem, &editorNote);
   std::thread audio([&] {
     for (int b = 0; b < blocks && audioProblem.empty(); ++b) {
       MidiMessage note = RandomNoteOn(audioRandom, RandomInt(audioRandom, 0, block - 1));
@@ -87,7 +90,7 @@ TestResult RunParameterThreads(TestContext& context)
   if (!audioProblem.empty()) verdict.Fail(audioProblem);
   if (!editorProblem.empty()) verdict.Fail(editorProblem);
   std::string detail = Format("%d blocks against %ld parameter changes", blocks, changes.load());
-  if (withEditor) detail += ", editor open";
+  if (withEditor) detail += editorNote.empty() ? ", editor open" : "; " + editorNote;
   else if (plugin->HasEditor()) detail += "; editor part skipped natively";
   return verdict.Finish(detail);
 }
