@@ -14,18 +14,13 @@ setup:
 
 native win32 win64: setup
 	@cmake --preset $@ >/dev/null
-	@cmake --build build/$@ -j $(JOBS)
+	@cmake --build build/$@ -j $(JOBS) -- --quiet
 
 test: setup native win32
 	@scripts/run-tests
 
 demo: setup win32 win64
-	@mkdir -p out
-	@if [ -f build/win32/Tamblor.dll ] && [ -f build/win32/tamblor-host.exe ]; then \
-	  $(WINE32) build/win32/tamblor-host.exe render build/win32/Tamblor.dll --demo out/demo.wav; \
-	else \
-	  echo "demo: built build/win32 and build/win64"; \
-	fi
+	@scripts/demo
 
 clean:
 	rm -rf build/native build/win32 build/win64 build/bench out

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 
 namespace
 {
@@ -10,6 +11,7 @@ constexpr double kLevelTime = 0.094;   // s, level and output high-pass time con
 constexpr double kOutputWeight = 0.07708;  // 0.82 x kLevelTime: the output high-pass has gain 0.82
 constexpr double kGlideDepth = 15.0;   // Hz above the base frequency at the hand-over
 constexpr double kMaxAmplitude = 14.0;
+constexpr double kMaxGlideTableEntries = 1 << 20;  // one glide at up to 16.7 MHz
 
 int SaturatingAdd(int value, int count)
 {
@@ -19,6 +21,9 @@ int SaturatingAdd(int value, int count)
 
 DrumVoice::DrumVoice() : pi(3.14159265358979323846)
 {
+  // Room for a glide at up to 192 kHz now, so that setting any common rate
+  // later allocates nothing.
+  ApplySampleRate(192000.0);
   ApplySampleRate(48000.0);
 }
 
@@ -34,7 +39,23 @@ void DrumVoice::ApplySampleRate(double fs)
   outputFilter.a1 = (t - kLevelTime) / (t + kLevelTime);
   tailFactor = std::exp(-1.0 / (fs * tailTime));
   glideLength = fs / 16.0;
+  SizeGlideTable();
   UpdateHitFactors();
+}
+
+// Room for the angles of one glide at the current rate. Without it (no memory,
+// or an absurd rate) every glide sample computes its own.
+void DrumVoice::SizeGlideTable()
+{
+  glideTableFilled = 0;
+  const double wanted = std::ceil(glideLength);
+  const int entries = wanted <= kMaxGlideTableEntries ? static_cast<int>(wanted) : 0;
+  if (entries > glideTableCapacity)
+  {
+    glideTable.reset(new (std::nothrow) double[2 * static_cast<size_t>(entries)]);
+    glideTableCapacity = glideTable ? entries : 0;
+  }
+  glideTableEntries = std::min(entries, glideTableCapacity);
 }
 
 void DrumVoice::Trigger()
@@ -77,6 +98,11 @@ void DrumVoice::Trigger()
   // The previous hit carries on only as a decaying tail, so a retrigger never jumps.
   tailLevel = lastOutput;
   UpdateHitFactors();
+  if (baseFrequency != glideTableFrequency)
+  {
+    glideTableFrequency = baseFrequency;
+    glideTableFilled = 0;
+  }
 }
 
 void DrumVoice::UpdateHitFactors()
@@ -152,17 +178,44 @@ double DrumVoice::NextAttackSample()
 double DrumVoice::NextGlideSample()
 {
   const int n = ringSamples;
-  const double f = baseFrequency + kGlideDepth - kGlideDepth * n / glideLength;
-  currentFrequency = f;
+  currentFrequency = GlideFrequency(n);
   ringSamples = SaturatingAdd(n, 1);
-  const double w = 2.0 * pi * f / sampleRate;
-  const double c = ringDecayFactor * std::cos(w);
-  const double d = ringDecayFactor * std::sin(w);
+  double cosW, sinW;
+  GlideAngle(n, cosW, sinW);
+  const double c = ringDecayFactor * cosW;
+  const double d = ringDecayFactor * sinW;
   const double newY = d * ringX + c * ringY;
   const double newX = c * ringX - d * ringY;
   ringX = FlushTiny(newX);
   ringY = FlushTiny(newY);
   return ringY;
+}
+
+double DrumVoice::GlideFrequency(int n) const
+{
+  return n < glideLength ? baseFrequency + kGlideDepth - kGlideDepth * n / glideLength : baseFrequency;
+}
+
+// The angle depends only on the base frequency, the rate and n, so hits at the
+// same pitch share the values: the first glide at a pitch computes and keeps
+// them, later ones read them back.
+void DrumVoice::GlideAngle(int n, double& cosW, double& sinW)
+{
+  if (n < glideTableFilled)
+  {
+    cosW = glideTable[2 * n];
+    sinW = glideTable[2 * n + 1];
+    return;
+  }
+  const double w = 2.0 * pi * GlideFrequency(n) / sampleRate;
+  cosW = std::cos(w);
+  sinW = std::sin(w);
+  if (n == glideTableFilled && n < glideTableEntries)
+  {
+    glideTable[2 * n] = cosW;
+    glideTable[2 * n + 1] = sinW;
+    ++glideTableFilled;
+  }
 }
 
 double DrumVoice::NextRingSample()
@@ -184,46 +237,45 @@ double DrumVoice::FilterAndAddTail(double raw)
 }
 
 // The glide until it ends or the block does, state held in locals; answers
-// the number of samples written. The frequency moves every sample, so every
-// sample gets its own cos and sin; they are worked out a chunk ahead, where
-// the calls overlap, and the resonator then runs over the chunk.
+// the number of samples written.
 int DrumVoice::RenderGlideRun(double* out, int frames)
 {
-  constexpr int kChunk = 32;
-  double c[kChunk], d[kChunk];
-  double x = ringX, y = ringY, tail = tailLevel, last = lastOutput, f = currentFrequency;
-  const double r = ringDecayFactor, tailStep = tailFactor, length = glideLength, fs = sampleRate;
+  double x = ringX, y = ringY, tail = tailLevel, last = lastOutput;
+  const double r = ringDecayFactor, tailStep = tailFactor;
   FirstOrderSection toneSection = toneFilter, levelSection = levelFilter, outputSection = outputFilter;
   int n = ringSamples, i = 0;
-  while (i < frames && n < length)
+  const double* const angles = glideTable.get();
+  for (; i < frames && n < glideLength; ++i)
   {
-    int chunk = 0;
-    for (; chunk < kChunk && i + chunk < frames && n < length; ++chunk)
+    double cosW, sinW;
+    if (n < glideTableFilled)
     {
-      f = baseFrequency + kGlideDepth - kGlideDepth * n / length;
-      const double w = 2.0 * pi * f / fs;
-      c[chunk] = r * std::cos(w);
-      d[chunk] = r * std::sin(w);
-      if (n < INT_MAX)
-        ++n;
+      cosW = angles[2 * n];
+      sinW = angles[2 * n + 1];
     }
-    for (int k = 0; k < chunk; ++k, ++i)
+    else
     {
-      const double newY = d[k] * x + c[k] * y;
-      const double newX = c[k] * x - d[k] * y;
-      x = FlushTiny(newX);
-      y = FlushTiny(newY);
-      const double filtered = outputSection.Process(levelSection.Process(toneSection.Process(y)));
-      tail = FlushTiny(tail * tailStep);
-      last = filtered + tail;
-      out[i] = last;
+      GlideAngle(n, cosW, sinW);
     }
+    const double c = r * cosW;
+    const double d = r * sinW;
+    const double newY = d * x + c * y;
+    const double newX = c * x - d * y;
+    x = FlushTiny(newX);
+    y = FlushTiny(newY);
+    const double filtered = outputSection.Process(levelSection.Process(toneSection.Process(y)));
+    tail = FlushTiny(tail * tailStep);
+    last = filtered + tail;
+    out[i] = last;
+    if (n < INT_MAX)
+      ++n;
   }
+  if (i > 0)
+    currentFrequency = GlideFrequency(n == INT_MAX ? n : n - 1);
   ringX = x;
   ringY = y;
   tailLevel = tail;
   lastOutput = last;
-  currentFrequency = f;
   ringSamples = n;
   toneFilter = toneSection;
   levelFilter = levelSection;
@@ -264,8 +316,6 @@ void DrumVoice::RenderRingingRun(double* out, int frames)
 // wrapping after hours of ringing.
 void DrumVoice::AdvanceRing(int count)
 {
-  const int lastUsed = SaturatingAdd(ringSamples, count - 1);
-  currentFrequency = lastUsed < glideLength ? baseFrequency + kGlideDepth - kGlideDepth * lastUsed / glideLength
-                                            : baseFrequency;
+  currentFrequency = GlideFrequency(SaturatingAdd(ringSamples, count - 1));
   ringSamples = SaturatingAdd(ringSamples, count);
 }

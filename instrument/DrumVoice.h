@@ -2,14 +2,17 @@
 #include "instrument/AttackTablePlayer.h"
 #include "instrument/FirstOrderSection.h"
 
+#include <memory>
+
 // The single bass-drum voice: a stored attack handed over to a decaying sine
 // resonator with a short downward glide, through a tone low-pass, a level
 // high-pass and a fixed output high-pass, plus the decaying tail of the
 // previous hit. Every call comes from the thread that holds plugLock.
 //
 // What does not change within a hit (decay and tail factors, the rotation once
-// the glide is over) is computed when the hit starts or the rate changes; the
-// output is bit for bit that of computing everything every sample.
+// the glide is over) is computed when the hit starts or the rate changes, and
+// the glide's angles are kept for the next hit at the same pitch; the output
+// is bit for bit that of computing everything every sample.
 class DrumVoice
 {
 public:
@@ -17,7 +20,8 @@ public:
   DrumVoice();
 
   // Sets the output rate; takes effect at the next sample (plugLock held).
-  // Rates that are not positive and finite are ignored.
+  // Rates that are not positive and finite are ignored. Allocates only for a
+  // rate above 192 kHz, the first time one is set.
   void ApplySampleRate(double fs);
 
   // Starts a hit from the input fields (plugLock held).
@@ -72,6 +76,9 @@ private:
   double NextAttackSample();
   double NextGlideSample();
   double NextRingSample();
+  double GlideFrequency(int n) const;
+  void GlideAngle(int n, double& cosW, double& sinW);
+  void SizeGlideTable();
   double FilterAndAddTail(double raw);
   int RenderGlideRun(double* out, int frames);
   void RenderRingingRun(double* out, int frames);
@@ -84,4 +91,12 @@ private:
   double ringSin = 0.0;          // r sin w at the base frequency
   double tailFactor = 0.0;
   double glideLength = 0.0;  // fs / 16
+
+  // cos and sin of the glide's angle for each resonator sample, valid for
+  // glideTableFrequency at the current rate up to glideTableFilled.
+  std::unique_ptr<double[]> glideTable;
+  int glideTableCapacity = 0;
+  int glideTableEntries = 0;
+  int glideTableFilled = 0;
+  double glideTableFrequency = 0.0;
 };

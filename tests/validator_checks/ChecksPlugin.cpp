@@ -19,7 +19,7 @@
 #endif
 
 #ifdef _WIN32
-#define CHECKS_EXPORT extern "C" __declspec(dllexport)
+#define CHECKS_EXPORT extern "C" __attribute__((dllexport))
 #else
 #define CHECKS_EXPORT extern "C" __attribute__((visibility("default")))
 #endif

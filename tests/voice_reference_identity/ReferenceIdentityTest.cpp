@@ -151,6 +151,20 @@ TEST_P(ReferenceIdentity, HitsAndRetriggersMatch)
     std::uniform_int_distribution<int> length(1, static_cast<int>(0.3 * fs));
     pair.Render(length(random), random);
   }
+  // Hits at one pitch share the glide's angles; retriggers cut the first
+  // glides short at different points, and a rate change in between starts over.
+  for (int i = 0; i < 6 && !HasFailure(); ++i)
+  {
+    Knobs samePitch = kLoudLong;
+    samePitch.decay = 0.2 * i;
+    samePitch.accent = 1.0 - 0.1 * i;
+    if (i == 4)
+      pair.SetRate(fs * 2);
+    if (i == 5)
+      pair.SetRate(fs);
+    pair.Hit(samePitch);
+    pair.Render(attack + glide * (i + 1) / 4, random);
+  }
   Knobs silent = kShort;
   silent.accent = 0.0;
   silent.midiAccent = 0;

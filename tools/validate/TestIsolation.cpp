@@ -1,5 +1,6 @@
 #include "tools/validate/TestIsolation.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,6 @@
 #include <sys/mman.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -129,9 +129,7 @@ void WriteAll(int fd, const std::string& bytes)
 
 double Now()
 {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec + now.tv_nsec * 1e-9;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The child's answer: one outcome letter, then the detail text.
