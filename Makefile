@@ -22,5 +22,21 @@ test: setup native win32
 demo: setup win32 win64
 	@scripts/demo
 
+validate: setup win32 win64
+	@scripts/validate $(VALIDATE_LEVEL)
+
+# Open-ended libFuzzer runs of every fuzz target (clang build in build/fuzz).
+FUZZ_SECONDS ?= 300
+fuzz: setup
+	@cmake --preset fuzz >/dev/null
+	@cmake --build build/fuzz --target fuzz_libfuzzer -j $(JOBS) -- --quiet
+	@scripts/fuzz $(FUZZ_SECONDS)
+
+# Google Benchmark programs, optimised build (build/bench).
+bench: setup
+	@cmake --preset bench >/dev/null
+	@cmake --build build/bench --target benchmarks -j $(JOBS) -- --quiet
+	@for b in build/bench/*_benchmark; do echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
+
 clean:
-	rm -rf build/native build/win32 build/win64 build/bench out
+	rm -rf build/native build/win32 build/win64 build/bench build/fuzz out

@@ -7,10 +7,10 @@
 
 namespace
 {
-constexpr double kLevelTime = 0.094;   // s, level and output high-pass time constant
-constexpr double kOutputWeight = 0.07708;  // 0.82 x kLevelTime: the output high-pass has gain 0.82
-constexpr double kGlideDepth = 15.0;   // Hz above the base frequency at the hand-over
-constexpr double kMaxAmplitude = 14.0;
+constexpr double kLevelTime = 0.094;               // s, level and output high-pass time constant
+constexpr double kOutputWeight = 0.07708;          // 0.82 x kLevelTime: output high-pass gain 0.82
+constexpr double kGlideDepth = 15.0;               // Hz above the base frequency at the hand-over
+constexpr double kMaxAmplitude = 14.0;             // a hard hit
 constexpr double kMaxGlideTableEntries = 1 << 20;  // one glide at up to 16.7 MHz
 
 int SaturatingAdd(int value, int count)

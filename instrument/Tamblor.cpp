@@ -1,5 +1,6 @@
 #include "instrument/Tamblor.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <mutex>
@@ -216,15 +217,28 @@ void Tamblor::LightHitLamp(bool lit)
     editor->ApplyControlValue(hitLampControl, lit ? 0.0 : 1.0);
 }
 
-void Tamblor::RenderFrames(double* out, int from, int to)
+void Tamblor::RenderFrames(double* left, double* right, int from, int to)
 {
   if (to <= from)
     return;
-  voice.RenderSamples(out + from, to - from);
-  for (int f = from; f < to; ++f)
-    out[f] /= kOutputDivisor;
-  // The counter saturates instead of overflowing in a session of many hours.
   const int rendered = to - from;
+  if (voice.IsAtRest())
+  {
+    // Silence costs no division.
+    voice.RenderSamples(left + from, rendered);
+    std::fill(right + from, right + to, 0.0);
+  }
+  else
+  {
+    voice.RenderSamples(left + from, rendered);
+    for (int f = from; f < to; ++f)
+    {
+      const double sample = left[f] / kOutputDivisor;
+      left[f] = sample;
+      right[f] = sample;
+    }
+  }
+  // The counter saturates instead of overflowing in a session of many hours.
   samplesSinceHit = samplesSinceHit > INT_MAX - rendered ? INT_MAX : samplesSinceHit + rendered;
 }
 
@@ -235,6 +249,8 @@ void Tamblor::RenderBlock(double**, double** outputs, int frames)
   if (frames < 0)
     frames = 0;
   double* left = outputs[0];
+  // A single connected output still renders both; the second goes nowhere.
+  double* right = OutputCount() > 1 ? outputs[1] : outputs[0];
   int done = 0;
   while (const IMidiEvent* pending = midiQueue.NextPending())
   {
@@ -242,18 +258,14 @@ void Tamblor::RenderBlock(double**, double** outputs, int frames)
     const int at = event.sampleOffset < done ? done : event.sampleOffset;
     if (at >= frames)
       break;
-    RenderFrames(left, done, at);
+    RenderFrames(left, right, done, at);
     done = at;
     const bool noteOn = (event.statusByte & 0xF0) == 0x90 && event.dataByte2 != 0;
     if (noteOn)
       StartHit(event);
     midiQueue.MarkPlayed();
   }
-  RenderFrames(left, done, frames);
-
-  if (OutputCount() > 1 && outputs[1] != left)
-    for (int f = 0; f < frames; ++f)
-      outputs[1][f] = left[f];
+  RenderFrames(left, right, done, frames);
 
   if (samplesSinceHit > kLampFrames && hitLampOff == 0)
   {

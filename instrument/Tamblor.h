@@ -59,7 +59,7 @@ private:
   void HandleController(int cc, int value);
   void StartHit(const IMidiEvent& noteOn);
   void LightHitLamp(bool lit);
-  void RenderFrames(double* out, int from, int to);
+  void RenderFrames(double* left, double* right, int from, int to);
 
   DrumVoice voice;
   IMidiEventQueue midiQueue;

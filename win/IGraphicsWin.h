@@ -58,7 +58,7 @@ public:
   // GUI thread. The host's top-level window (cached once found), or null.
   HWND__* FindMainWindow();
 
-  // GUI thread. Text-entry box state, for the window procedure and inspection.
+  // GUI thread. Text-entry box state, as the window procedure and tests see it.
   HWND__* EntryWindow() const { return entryWindow; }
   int EntryState() const { return entryState; }
   // GUI thread. Number of open editor windows of this library.

@@ -209,7 +209,7 @@ void IGraphicsWin::GetPluginFolder(std::string& out) {
 void IGraphicsWin::GetDesktopFolder(std::string& out) {
   out.clear();
   char path[MAX_PATH] = {};
-  if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOP, FALSE)) return;
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_DESKTOP, nullptr, SHGFP_TYPE_CURRENT, path))) return;
   size_t length = std::strlen(path);
   while (length > 0 && path[length - 1] == '\\') --length;
   out.assign(path, length);

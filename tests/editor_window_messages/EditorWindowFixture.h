@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -241,6 +242,32 @@ protected:
   HWND inner = nullptr;
 };
 
+// A visible top-level window of this process with that class. Tests of other
+// programs share the Wine desktop and may show menus and dialogs of their own.
+struct OwnWindowSearch {
+  const char* windowClass;
+  HWND found;
+};
+
+inline BOOL CALLBACK MatchOwnWindow(HWND candidate, LPARAM param) {
+  OwnWindowSearch* search = reinterpret_cast<OwnWindowSearch*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(candidate, &process);
+  char name[64] = {};
+  GetClassNameA(candidate, name, sizeof name);
+  if (process != GetCurrentProcessId() || std::strcmp(name, search->windowClass) != 0 || !IsWindowVisible(candidate)) {
+    return TRUE;
+  }
+  search->found = candidate;
+  return FALSE;
+}
+
+inline HWND FindOwnTopLevelWindow(const char* windowClass) {
+  OwnWindowSearch search = {windowClass, nullptr};
+  EnumWindows(MatchOwnWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 // Runs `act` on a helper thread once a top-level window of `windowClass` shows
 // up (a menu is "#32768", a dialog or message box "#32770"), so the GUI thread
 // can sit in the modal loop that opened it.
@@ -249,8 +276,8 @@ public:
   ModalResponder(const char* windowClass, std::function<void(HWND)> act)
       : worker([this, windowClass, act] {
           for (int i = 0; i < 500 && !stop; ++i) {
-            HWND found = FindWindowA(windowClass, nullptr);
-            if (found != nullptr && IsWindowVisible(found)) {
+            HWND found = FindOwnTopLevelWindow(windowClass);
+            if (found != nullptr) {
               Sleep(50);  // let the modal loop settle
               act(found);
               answered = true;

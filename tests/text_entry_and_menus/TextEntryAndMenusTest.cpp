@@ -325,7 +325,7 @@ TEST_F(EditorWindowTest, DeclinedWebAddressOpensNothingAndShowsNoError) {
   EXPECT_EQ(answer.shown, 1);
   EXPECT_EQ(answer.title, "Visit");
   Pump(200);
-  EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);  // no error box followed
+  EXPECT_EQ(FindOwnTopLevelWindow("#32770"), nullptr);  // no error box followed
 }
 
 TEST_F(EditorWindowTest, ColourChooserShowsThePromptAndKeepsAlpha) {

@@ -120,6 +120,8 @@ std::vector<hostkit::TimelineEvent> BuildDemoPattern(hostkit::Plugin& plugin, do
   // A known starting point, whatever the plugin's defaults.
   b.Set(0, "MIDI Accent", 1.0f);
   b.Set(0, "Accent", 0.6f);
+  // Full accents at the default level peak above full scale: leave headroom.
+  b.Set(0, "Level", 0.38f);
   b.Set(0, "MIDI Tune", 0.0f);
   b.Set(0, "Long Decay", 0.0f);
   b.Set(0, "Decay", 0.45f);
