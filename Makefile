@@ -16,7 +16,7 @@ native win32 win64: setup
 	@cmake --preset $@ >/dev/null
 	@cmake --build build/$@ -j $(JOBS) -- --quiet
 
-test: setup native win32
+test: setup native win32 win64
 	@scripts/run-tests
 
 demo: setup win32 win64
