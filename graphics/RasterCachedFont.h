@@ -38,10 +38,12 @@ public:
   // zero-terminated text; answers false when nothing could be done.
   bool DrawString(RasterBitmap* destination, const char* text, RasterTextRect* rect, int flags);
   void* NativeFont() const { return nativeFont; }
+  bool OwnsHandle() const { return ownsHandle; }
+  bool RendersNatively() const { return nativeRendering; }
 
 private:
   void* nativeFont;
-  bool ownsHandle;
+  bool ownsHandle;  // the null font of native builds has no handle to own
   bool nativeRendering;
   uint32_t colour = 0xFF000000u;
 };

@@ -28,5 +28,5 @@ private:
   uint32_t* pixels = nullptr;
   void* drawingContext = nullptr;  // HDC on Windows
   void* systemBitmap = nullptr;    // HBITMAP on Windows, the pixel block natively
-  void* previousBitmap = nullptr;  // what the DC held before ours was selected
+  [[maybe_unused]] void* previousBitmap = nullptr;  // what the DC held before ours (Windows)
 };

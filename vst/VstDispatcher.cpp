@@ -305,9 +305,11 @@ struct VstDispatch
     if (!call.ptr)
       return 0;
     const VstEvents* events = static_cast<const VstEvents*>(call.ptr);
+    // The record declares two entries; hosts allocate as many as they send.
+    VstEvent* const* list = events->events;
     for (int32_t i = 0; i < events->numEvents; ++i)
     {
-      const VstEvent* event = events->events[i];
+      const VstEvent* event = list[i];
       if (!event)
         continue;
       if (event->type == kVstMidiType)

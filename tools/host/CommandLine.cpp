@@ -80,6 +80,8 @@ const char* UsageText()
          "  tamblor-host save   PLUGIN OUT.fxp|OUT.fxb [--chunk|--params] [--bank|--program-file] [state options]\n"
          "  tamblor-host load   PLUGIN IN.fxp|IN.fxb [state options]   (applies it, then lists as info does)\n"
          "  tamblor-host editor PLUGIN --screenshot OUT.png   (Windows builds)\n"
+         "  tamblor-host compare A.wav B.wav [--tolerance T]\n"
+         "      exit 0 when every sample differs by at most T (default 0: identical), else 1\n"
          "state options, applied in the order given after the plugin is opened:\n"
          "  --set NAME|INDEX=VALUE       normalized value 0..1 through setParameter\n"
          "  --set-text NAME|INDEX=TEXT   value from text through effString2Parameter\n"
@@ -90,7 +92,7 @@ const char* UsageText()
          "  --block-size N               frames per process call, default 512\n"
          "  --blocks N,N,...             cycle through these sizes (0 = an empty process call)\n"
          "  --precision 32|64            32-bit (processReplacing) or 64-bit (processDoubleReplacing)\n"
-         "  --format float32|pcm24       WAV sample format, default float32\n"
+         "  --format float32|float64|pcm24  WAV sample format, default float32\n"
          "  --length SECONDS             total length (default: MIDI file end + tail, demo 16 s)\n"
          "  --tail SECONDS               time after the last MIDI event, default 1\n"
          "  --noise                      fill outputs with noise before every process call\n"
@@ -161,10 +163,17 @@ bool ParseCommandLine(int argc, char** argv, HostOptions* out, std::string* erro
     {
       if (text == "float32")
         out->format = hostkit::WavSampleFormat::Float32;
+      else if (text == "float64")
+        out->format = hostkit::WavSampleFormat::Float64;
       else if (text == "pcm24")
         out->format = hostkit::WavSampleFormat::Pcm24;
       else
-        return Fail(error, "--format is float32 or pcm24, not '" + text + "'");
+        return Fail(error, "--format is float32, float64 or pcm24, not '" + text + "'");
+    }
+    else if (arg == "--tolerance")
+    {
+      if (!ParseNumber(text, &out->tolerance) || out->tolerance < 0.0)
+        return Fail(error, "--tolerance wants a number of 0 or more, not '" + text + "'");
     }
     else if (arg == "--length" || arg == "--tail")
     {
@@ -198,6 +207,14 @@ bool ParseCommandLine(int argc, char** argv, HostOptions* out, std::string* erro
   if (positional.empty())
     return Fail(error, "no command given");
   out->command = positional[0];
+  if (out->command == "compare")
+  {
+    if (positional.size() != 3)
+      return Fail(error, "'compare' wants two WAV files");
+    out->filePath = positional[1];
+    out->otherFilePath = positional[2];
+    return true;
+  }
   const bool needsFile = out->command == "render" || out->command == "save" || out->command == "load";
   const bool known = needsFile || out->command == "info" || out->command == "editor";
   if (!known)

@@ -23,7 +23,9 @@ struct HostOptions
 {
   std::string command;
   std::string pluginPath;
-  std::string filePath;  // render: the WAV; save: the preset to write; load: the preset to apply
+  std::string filePath;  // render: the WAV; save: the preset to write; load: the preset to apply; compare: A
+  std::string otherFilePath;  // compare: B
+  double tolerance = 0.0;     // compare: largest difference still counted as equal
   std::string midiPath;
   bool demo = false;
   int sampleRate = 48000;

@@ -27,7 +27,7 @@ void PrintSummary(const HostOptions& options, const hostkit::WavFileWriter& wav,
   std::printf("wrote %s\n", options.filePath.c_str());
   std::printf("duration: %.3f s (%llu frames at %d Hz, %d channels, %s, %d-bit processing)\n",
               double(wav.FramesWritten()) / options.sampleRate, (unsigned long long)wav.FramesWritten(),
-              options.sampleRate, channels, options.format == hostkit::WavSampleFormat::Float32 ? "float32" : "pcm24",
+              options.sampleRate, channels, hostkit::WavFormatName(options.format),
               options.doublePrecision ? 64 : 32);
   std::printf("peak: %s\n", Decibels(levels.PeakDbfs()).c_str());
   std::printf("rms: %s\n", Decibels(levels.RmsDbfs()).c_str());

@@ -26,5 +26,7 @@ int main(int argc, char** argv)
     return RunSave(options);
   if (options.command == "load")
     return RunLoad(options);
+  if (options.command == "compare")
+    return RunCompare(options);
   return RunEditor(options);
 }

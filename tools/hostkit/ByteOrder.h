@@ -33,6 +33,11 @@ inline uint16_t ReadLittleEndian16(const uint8_t* p)
   return uint16_t(p[0] | (p[1] << 8));
 }
 
+inline uint64_t ReadLittleEndian64(const uint8_t* p)
+{
+  return uint64_t(ReadLittleEndian32(p)) | (uint64_t(ReadLittleEndian32(p + 4)) << 32);
+}
+
 inline float FloatFromBits(uint32_t bits)
 {
   float value;
@@ -47,6 +52,20 @@ inline uint32_t BitsFromFloat(float value)
   return bits;
 }
 
+inline double DoubleFromBits(uint64_t bits)
+{
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+inline uint64_t BitsFromDouble(double value)
+{
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
 inline void AppendBigEndian32(std::string* out, uint32_t v)
 {
   const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
@@ -57,6 +76,12 @@ inline void AppendLittleEndian32(std::string* out, uint32_t v)
 {
   const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
   out->append(bytes, 4);
+}
+
+inline void AppendLittleEndian64(std::string* out, uint64_t v)
+{
+  AppendLittleEndian32(out, uint32_t(v));
+  AppendLittleEndian32(out, uint32_t(v >> 32));
 }
 
 inline void AppendLittleEndian16(std::string* out, uint16_t v)

@@ -121,6 +121,8 @@ bool Renderer::Run(Plugin& plugin, const std::vector<TimelineEvent>& sortedEvent
   std::vector<VstMidiSysexEvent> sysexPool(midi.size());
   std::vector<char> listBytes(sizeof(VstEvents) + sizeof(VstEvent*) * (midi.size() + 2));
   VstEvents* list = reinterpret_cast<VstEvents*>(listBytes.data());
+  // The record declares two entries; the list bytes hold room for all of them.
+  VstEvent** slots = list->events;
 
   HostCallback& host = plugin.Host();
   host.SetProcessLevel(settings.processLevel);
@@ -162,7 +164,7 @@ bool Renderer::Run(Plugin& plugin, const std::vector<TimelineEvent>& sortedEvent
           record.byteSize = int32_t(sizeof record);
           record.deltaFrames = delta;
           std::memcpy(record.midiData, source.midi, 3);
-          list->events[count++] = reinterpret_cast<VstEvent*>(&record);
+          slots[count++] = reinterpret_cast<VstEvent*>(&record);
         }
         else
         {
@@ -173,7 +175,7 @@ bool Renderer::Run(Plugin& plugin, const std::vector<TimelineEvent>& sortedEvent
           record.deltaFrames = delta;
           record.dumpBytes = int32_t(source.sysex.size());
           record.sysexDump = reinterpret_cast<char*>(const_cast<uint8_t*>(source.sysex.data()));
-          list->events[count++] = reinterpret_cast<VstEvent*>(&record);
+          slots[count++] = reinterpret_cast<VstEvent*>(&record);
         }
       }
       if (count > 0)

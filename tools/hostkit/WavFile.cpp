@@ -34,6 +34,34 @@ bool Fail(std::string* error, const std::string& what)
 
 }  // namespace
 
+int WavBytesPerSample(WavSampleFormat format)
+{
+  switch (format)
+  {
+    case WavSampleFormat::Float32:
+      return 4;
+    case WavSampleFormat::Pcm24:
+      return 3;
+    case WavSampleFormat::Float64:
+      return 8;
+  }
+  return 4;
+}
+
+const char* WavFormatName(WavSampleFormat format)
+{
+  switch (format)
+  {
+    case WavSampleFormat::Float32:
+      return "float32";
+    case WavSampleFormat::Pcm24:
+      return "pcm24";
+    case WavSampleFormat::Float64:
+      return "float64";
+  }
+  return "float32";
+}
+
 double WavLevels::PeakDbfs() const
 {
   return ToDecibels(peak);
@@ -69,8 +97,8 @@ bool WavFileWriter::Open(const std::string& path, int channels, int sampleRate, 
 // Sizes are rewritten by Commit once the frame count is known.
 bool WavFileWriter::WriteHeader()
 {
-  const bool isFloat = sampleFormat == WavSampleFormat::Float32;
-  const uint16_t bits = isFloat ? 32 : 24;
+  const bool isFloat = sampleFormat != WavSampleFormat::Pcm24;
+  const uint16_t bits = uint16_t(WavBytesPerSample(sampleFormat) * 8);
   const uint16_t blockAlign = uint16_t(channelCount * bits / 8);
   const uint64_t dataBytes = frames * blockAlign;
   std::string header;
@@ -108,7 +136,12 @@ bool WavFileWriter::WriteSample(double value)
     value = 0.0;  // keep the file playable; the count reports the fault
   }
   double stored;
-  if (sampleFormat == WavSampleFormat::Float32)
+  if (sampleFormat == WavSampleFormat::Float64)
+  {
+    stored = value;
+    AppendLittleEndian64(&pending, BitsFromDouble(value));
+  }
+  else if (sampleFormat == WavSampleFormat::Float32)
   {
     float f = float(value);
     stored = f;
@@ -161,7 +194,7 @@ bool WavFileWriter::WriteDouble(const double* const* channels, int frameCount)
 
 bool WavFileWriter::Commit(std::string* error)
 {
-  const uint64_t bytesPerFrame = uint64_t(channelCount) * (sampleFormat == WavSampleFormat::Float32 ? 4 : 3);
+  const uint64_t bytesPerFrame = uint64_t(channelCount) * uint64_t(WavBytesPerSample(sampleFormat));
   if (frames * bytesPerFrame > kMaxDataBytes)
   {
     file.Abort();
@@ -206,7 +239,7 @@ bool ParseWavFile(const uint8_t* data, size_t size, WavData* out, std::string* e
         return Fail(error, "WAV data before its format");
       out->isFloat = formatTag == kFormatFloat;
       const int bytes = out->bitsPerSample / 8;
-      if (!((formatTag == kFormatPcm && (bytes == 2 || bytes == 3 || bytes == 4)) || (out->isFloat && bytes == 4)))
+      if (!((formatTag == kFormatPcm && (bytes == 2 || bytes == 3 || bytes == 4)) || (out->isFloat && (bytes == 4 || bytes == 8))))
         return Fail(error, "unsupported WAV sample format");
       const size_t frameBytes = size_t(bytes) * out->channels;
       const size_t frameCount = length / frameBytes;
@@ -216,7 +249,9 @@ bool ParseWavFile(const uint8_t* data, size_t size, WavData* out, std::string* e
         for (int c = 0; c < out->channels; ++c, p += bytes)
         {
           double v;
-          if (out->isFloat)
+          if (out->isFloat && bytes == 8)
+            v = DoubleFromBits(ReadLittleEndian64(p));
+          else if (out->isFloat)
             v = FloatFromBits(ReadLittleEndian32(p));
           else if (bytes == 2)
             v = int16_t(ReadLittleEndian16(p)) / 32767.0;

@@ -12,7 +12,13 @@ enum class WavSampleFormat
 {
   Float32,
   Pcm24,
+  Float64,  // keeps 64-bit processing exact, for comparing renders
 };
+
+// Bytes one sample of the format takes in the file.
+int WavBytesPerSample(WavSampleFormat format);
+// The name the command line uses: "float32", "pcm24", "float64".
+const char* WavFormatName(WavSampleFormat format);
 
 // Sample statistics of everything written, as stored in the file.
 struct WavLevels
@@ -55,7 +61,7 @@ private:
   std::string pending;
 };
 
-// A decoded WAV file (PCM 16/24/32 or float 32), planar, for checks. One thread.
+// A decoded WAV file (PCM 16/24/32 or float 32/64), planar, for checks. One thread.
 struct WavData
 {
   int channels = 0;
