@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "graphics/IControl.h"
 #include "graphics/IGraphics.h"
@@ -126,4 +127,29 @@ TEST(EditorGestures, HostChangesMoveControlsButNotTheReadout)
   h.SetParameter(Tamblor::kTune, 1.0f);
   EXPECT_EQ(editor->Control(3)->Value(), 1.0);
   EXPECT_EQ(Readout(h), "0");
+}
+
+TEST(EditorGestures, AnIdleTickPaintsNothingAndAKnobMoveDirtiesOnlyItAndTheReadout)
+{
+  TamblorHarness h;
+  IGraphics* editor = h.plug->Editor();
+  // Two full cycles settle every flag raised while the editor was built.
+  for (int i = 0; i < 2; ++i)
+  {
+    const IBounds whole(0, 0, editor->Width(), editor->Height());
+    editor->PaintRegion(&whole);
+  }
+  IBounds dirty;
+  EXPECT_FALSE(editor->CollectDirtyRegion(&dirty));
+  EXPECT_TRUE(dirty.Empty());
+
+  IPointerState state{true, false, false, false, false};
+  editor->RoutePointerDown(262, 200, &state);
+  editor->RoutePointerDrag(262, 190, &state);
+  editor->RoutePointerUp(262, 190, &state);
+  std::vector<int> needing;
+  for (int c = 0; c < editor->ControlCount(); ++c)
+    if (editor->Control(c)->NeedsPaint())
+      needing.push_back(c);
+  EXPECT_EQ(needing, (std::vector<int>{1, 14}));  // the LEVEL knob and the readout
 }
