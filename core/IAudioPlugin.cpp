@@ -183,36 +183,35 @@ void IAudioPlugin::ParameterChanged(int /*index*/)
   Guard guard(plugLock);
 }
 
-void IAudioPlugin::RenderBlock(double** in, double** out, int frames)
+namespace {
+// Copies each input to the output of the same index and silences the rest.
+template <typename Sample>
+void PassThrough(Sample** in, Sample** out, int inputCount, int outputCount, int frames)
 {
   if (frames <= 0) {
     return;
   }
-  int shared = inputCount < outputCount ? inputCount : outputCount;
+  const size_t bytes = sizeof(Sample) * static_cast<size_t>(frames);
+  const int shared = inputCount < outputCount ? inputCount : outputCount;
   for (int c = 0; c < shared; ++c) {
     if (in[c] != out[c]) {
-      memmove(out[c], in[c], sizeof(double) * static_cast<size_t>(frames));
+      memmove(out[c], in[c], bytes);
     }
   }
   for (int c = shared; c < outputCount; ++c) {
-    memset(out[c], 0, sizeof(double) * static_cast<size_t>(frames));
+    memset(out[c], 0, bytes);
   }
+}
+}  // namespace
+
+void IAudioPlugin::RenderBlock(double** in, double** out, int frames)
+{
+  PassThrough(in, out, inputCount, outputCount, frames);
 }
 
 void IAudioPlugin::RenderBlockSingle(float** in, float** out, int frames)
 {
-  if (frames <= 0) {
-    return;
-  }
-  int shared = inputCount < outputCount ? inputCount : outputCount;
-  for (int c = 0; c < shared; ++c) {
-    if (in[c] != out[c]) {
-      memmove(out[c], in[c], sizeof(float) * static_cast<size_t>(frames));
-    }
-  }
-  for (int c = shared; c < outputCount; ++c) {
-    memset(out[c], 0, sizeof(float) * static_cast<size_t>(frames));
-  }
+  PassThrough(in, out, inputCount, outputCount, frames);
 }
 
 void IAudioPlugin::EditorOpened() {}

@@ -36,13 +36,20 @@ struct VstAudio
       plug.RenderFloatBlockAdd(frames);
   }
 
-  static void RenderPiece(IAudioPluginVST& plug, double** inputs, double** outputs, int frames)
+  // 64-bit rendering is always replacing; the host's buffers are used in place.
+  static void RenderPiece(IAudioPluginVST& plug, double** inputs, double** outputs, int frames, FloatMode)
   {
     plug.BindInputs(inputs ? plug.InputCount() : 0, inputs, frames);
     plug.BindOutputs(outputs ? plug.OutputCount() : 0, outputs);
     double** inputPointers = plug.InputCount() > 0 ? plug.InputPointers() : nullptr;
     plug.RenderBlock(inputPointers, plug.OutputPointers(), frames);
   }
+
+  // The preallocated pointer arrays for the pieces of a long block.
+  static std::vector<float*>& PieceInputs(IAudioPluginVST& plug, float**) { return plug.pieceInputs32; }
+  static std::vector<float*>& PieceOutputs(IAudioPluginVST& plug, float**) { return plug.pieceOutputs32; }
+  static std::vector<double*>& PieceInputs(IAudioPluginVST& plug, double**) { return plug.pieceInputs64; }
+  static std::vector<double*>& PieceOutputs(IAudioPluginVST& plug, double**) { return plug.pieceOutputs64; }
 
   // Host pointers moved on by `offset` frames into the preallocated arrays.
   template <typename Sample>
@@ -72,7 +79,8 @@ struct VstAudio
   // A host block longer than maxBlockFrames is rendered in consecutive
   // pieces, so the conversion buffers are never overrun and queued events
   // still land on their frames.
-  static void ProcessFloat(AEffect* effect, float** inputs, float** outputs, int32_t frames, FloatMode mode)
+  template <typename Sample>
+  static void Process(AEffect* effect, Sample** inputs, Sample** outputs, int32_t frames, FloatMode mode)
   {
     IAudioPluginVST* plug = PluginOf(effect);
     if (!plug)
@@ -96,36 +104,8 @@ struct VstAudio
     for (int done = 0; done < total; done += limit)
     {
       const int piece = total - done < limit ? total - done : limit;
-      RenderPiece(*plug, Advance(inputs, plug->pieceInputs32, done), Advance(outputs, plug->pieceOutputs32, done),
-                  piece, mode);
-    }
-  }
-
-  static void ProcessDouble(AEffect* effect, double** inputs, double** outputs, int32_t frames)
-  {
-    IAudioPluginVST* plug = PluginOf(effect);
-    if (!plug)
-      return;
-    std::lock_guard<IReentrantLock> hold(plug->plugLock);
-    if (plug->doesMidi)
-      plug->CallHost(audioMasterWantMidi);
-    const int total = frames > 0 ? frames : 0;
-    const int limit = plug->MaxBlockFrames();
-    if (total <= limit)
-    {
-      RenderPiece(*plug, inputs, outputs, total);
-      return;
-    }
-    if (limit <= 0)
-    {
-      Silence(*plug, outputs, total);
-      return;
-    }
-    for (int done = 0; done < total; done += limit)
-    {
-      const int piece = total - done < limit ? total - done : limit;
-      RenderPiece(*plug, Advance(inputs, plug->pieceInputs64, done), Advance(outputs, plug->pieceOutputs64, done),
-                  piece);
+      RenderPiece(*plug, Advance(inputs, PieceInputs(*plug, inputs), done),
+                  Advance(outputs, PieceOutputs(*plug, outputs), done), piece, mode);
     }
   }
 
@@ -160,7 +140,7 @@ void IAudioPluginVST::VSTProcessReplace(AEffect* effect, float** inputs, float**
 {
   try
   {
-    VstAudio::ProcessFloat(effect, inputs, outputs, frames, FloatMode::Replace);
+    VstAudio::Process(effect, inputs, outputs, frames, FloatMode::Replace);
   }
   catch (...)
   {
@@ -171,7 +151,7 @@ void IAudioPluginVST::VSTProcessAccumulate(AEffect* effect, float** inputs, floa
 {
   try
   {
-    VstAudio::ProcessFloat(effect, inputs, outputs, frames, FloatMode::Accumulate);
+    VstAudio::Process(effect, inputs, outputs, frames, FloatMode::Accumulate);
   }
   catch (...)
   {
@@ -182,7 +162,7 @@ void IAudioPluginVST::VSTProcessReplaceDouble(AEffect* effect, double** inputs, 
 {
   try
   {
-    VstAudio::ProcessDouble(effect, inputs, outputs, frames);
+    VstAudio::Process(effect, inputs, outputs, frames, FloatMode::Replace);
   }
   catch (...)
   {
