@@ -50,11 +50,20 @@ endfunction()
 find_package(GTest CONFIG REQUIRED)
 find_package(Threads REQUIRED)
 
-# tamblor_test(name SOURCES ... [DEPS ...] [WINDOWS_ONLY] [NATIVE_ONLY] [TIMEOUT s])
+# Windows programs that open windows share one Wine desktop per tree; they
+# take turns so one program's windows never meet another's.
+function(tamblor_uses_desktop test)
+  if(WIN32)
+    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK wine_desktop)
+  endif()
+endfunction()
+
+# tamblor_test(name SOURCES ... [DEPS ...] [WINDOWS_ONLY] [NATIVE_ONLY] [DESKTOP] [TIMEOUT s])
 # One GoogleTest program, registered with ctest as <platform>.<name>. Under a
 # cross build ctest runs it through the Wine wrapper (CMAKE_CROSSCOMPILING_EMULATOR).
+# DESKTOP: the program opens windows (see tamblor_uses_desktop).
 function(tamblor_test name)
-  cmake_parse_arguments(ARG "WINDOWS_ONLY;NATIVE_ONLY" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS_ONLY;NATIVE_ONLY;DESKTOP" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(ARG_WINDOWS_ONLY AND NOT WIN32)
     return()
   endif()
@@ -67,6 +76,9 @@ function(tamblor_test name)
     set(ARG_TIMEOUT 300)
   endif()
   set_tests_properties(${TAMBLOR_PLATFORM}.${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_DESKTOP)
+    tamblor_uses_desktop(${TAMBLOR_PLATFORM}.${name})
+  endif()
 endfunction()
 
 # tamblor_benchmark(name SOURCES ... [DEPS ...]): opt-in, built by the

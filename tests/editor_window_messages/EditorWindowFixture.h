@@ -104,8 +104,6 @@ public:
   std::vector<std::string> entryTexts;
 };
 
-inline LRESULT CALLBACK TestHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 // Keys that reached the host's top-level window.
 inline std::vector<WPARAM>& HostKeys() {
   static std::vector<WPARAM> keys;
