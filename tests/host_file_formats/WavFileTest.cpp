@@ -51,6 +51,40 @@ TEST(HostWavFile, WritesFloatAndPcm24ThatReadBack)
   }
 }
 
+// 64-bit float keeps what 64-bit processing produced, to the last bit.
+TEST(HostWavFile, Float64KeepsEveryBitAndNamesItsFormat)
+{
+  const std::string path = TempPath("host_float64.wav");
+  const double left[4] = {0.1, -1.0 / 3.0, 1e-300, 4.5};
+  const double right[4] = {1.0 + 1e-15, 0.0, -0.0, -2.0};
+  const double* channels[2] = {left, right};
+  hostkit::WavFileWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(path, 2, 96000, hostkit::WavSampleFormat::Float64, &error)) << error;
+  ASSERT_TRUE(writer.WriteDouble(channels, 4));
+  ASSERT_TRUE(writer.Commit(&error)) << error;
+  EXPECT_EQ(writer.Levels().peak, 4.5);
+
+  std::string bytes;
+  ASSERT_TRUE(hostkit::ReadWholeFile(path, &bytes, 1 << 20, &error));
+  auto u16 = [&](size_t at) { return unsigned(uint8_t(bytes[at])) | unsigned(uint8_t(bytes[at + 1])) << 8; };
+  EXPECT_EQ(u16(20), 3u);   // IEEE float
+  EXPECT_EQ(u16(32), 16u);  // block align: two 8-byte samples
+  EXPECT_EQ(u16(34), 64u);
+  EXPECT_EQ(bytes.size(), 58u + 4 * 16);
+
+  hostkit::WavData wav;
+  ASSERT_TRUE(hostkit::ReadWavFile(path, &wav, &error)) << error;
+  EXPECT_TRUE(wav.isFloat);
+  EXPECT_EQ(wav.bitsPerSample, 64);
+  EXPECT_EQ(wav.sampleRate, 96000);
+  EXPECT_EQ(wav.samples[0], std::vector<double>(left, left + 4));
+  EXPECT_EQ(wav.samples[1], std::vector<double>(right, right + 4));
+  EXPECT_TRUE(std::signbit(wav.samples[1][2]));
+  EXPECT_STREQ(hostkit::WavFormatName(hostkit::WavSampleFormat::Float64), "float64");
+  std::remove(path.c_str());
+}
+
 TEST(HostWavFile, HeaderFieldsFollowTheRiffLayout)
 {
   const std::string path = TempPath("host_header.wav");

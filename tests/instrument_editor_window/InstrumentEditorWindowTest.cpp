@@ -66,10 +66,14 @@ LPARAM At(int x, int y)
 class InstrumentEditorWindow : public ::testing::Test
 {
 protected:
+  // One host window for the whole program: closing a top-level window costs
+  // seconds under Wine without a window manager.
+  static void SetUpTestSuite() { parent = MakeParent(); }
+  static void TearDownTestSuite() { DestroyWindow(parent); }
+
   void SetUp() override
   {
     ResetControllerBindings();
-    parent = MakeParent();
     ASSERT_NE(parent, nullptr);
     ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, parent), 1);
     window = static_cast<HWND>(h.plug->Editor()->GetNativeWindow());
@@ -79,7 +83,6 @@ protected:
   void TearDown() override
   {
     h.Dispatch(effEditClose);
-    DestroyWindow(parent);
     ResetControllerBindings();
   }
 
@@ -151,9 +154,10 @@ protected:
   }
 
   TamblorHarness h{48000, 512};
-  HWND parent = nullptr;
+  static HWND parent;
   HWND window = nullptr;
 };
+HWND InstrumentEditorWindow::parent = nullptr;
 }  // namespace
 
 TEST_F(InstrumentEditorWindow, TheWindowIsAChildOfTheHostsWithTheEditorsSize)

@@ -6,6 +6,7 @@
 # Runners arrive from add_test with '|' for ';' (ctest would split the list).
 function(host_runner_from_argument out text)
   string(REPLACE "|" ";" list "${text}")
+  list(FILTER list EXCLUDE REGEX "^$")  # no emulator in native builds
   set(${out} "${list}" PARENT_SCOPE)
 endfunction()
 

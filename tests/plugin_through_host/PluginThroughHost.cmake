@@ -1,6 +1,7 @@
 # The real plugin library driven by the command-line host, as a user would.
 #   cmake -DCHECK=info|demo_block_sizes|midi_file_block_sizes|presets|note_onsets
 #         -DRUNNER=emulator|host -DPLUGIN_FILE=... -DFIXTURES=... -DWORK_DIR=... -P PluginThroughHost.cmake
+cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/HostRun.cmake)
 
 host_runner_from_argument(RUNNER "${RUNNER}")
@@ -111,19 +112,50 @@ elseif(CHECK STREQUAL "presets")
     endif()
   endforeach()
 
-  # Damaged files: cut short, a foreign magic, another plugin's id. Loading
-  # fails, and no command that was to write something leaves a file behind.
-  file(READ "${WORK_DIR}/state_chunk.fxb" bank HEX)
-  string(SUBSTRING "${bank}" 0 80 short)
-  string(REGEX REPLACE "^43636E4B" "58636E4B" foreign "${bank}")      # CcnK -> XcnK
-  string(SUBSTRING "${bank}" 32 8 id)                                  # fxID at byte 16
-  string(REPLACE "${id}" "4F746872" other_id "${bank}")                # "Othr"
-  foreach(damage short foreign other_id)
-    string(REGEX REPLACE "([0-9a-fA-F][0-9a-fA-F])" "\\\\x\\1" escaped "${${damage}}")
-    # file(WRITE) cannot write arbitrary bytes; a hex dump through the host is
-    # not available either, so write the bytes with CONFIGURE-free escapes.
-    string(ASCII 0 nul)
-    unset(bytes_written)
-    file(WRITE "${WORK_DIR}/${damage}.fxb" "")
+  # Damaged files (made by make_fixtures.py): loading fails, and a command
+  # that was to write something leaves no file behind, not even a temporary.
+  file(GLOB before RELATIVE "${WORK_DIR}" "${WORK_DIR}/*")
+  foreach(damaged truncated.fxp bad_magic.fxp other_plugin.fxp chunk_overrun.fxb)
+    file(COPY "${FIXTURES}/${damaged}" DESTINATION "${WORK_DIR}")
+    list(APPEND before ${damaged})
+    host_run(RUNNER ${RUNNER} EXPECT_EXIT 1 ARGS load ${PLUGIN} ${damaged})
+    if(NOT host_output MATCHES "error: " OR host_output MATCHES "parameters: ")
+      message(SEND_ERROR "load ${damaged} should fail with a message and list nothing:\n${host_output}")
+    endif()
+    host_run(RUNNER ${RUNNER} EXPECT_EXIT 1 ARGS save ${PLUGIN} out.fxb --chunk --load ${damaged})
   endforeach()
+  host_run(RUNNER ${RUNNER} EXPECT_EXIT 1 ARGS save ${PLUGIN} out.fxp --load truncated.fxp)
+  host_run(RUNNER ${RUNNER} EXPECT_EXIT 1 ARGS render ${PLUGIN} out.wav --demo --length 0.1 --load chunk_overrun.fxb)
+  file(GLOB after RELATIVE "${WORK_DIR}" "${WORK_DIR}/*")
+  list(SORT before)
+  list(SORT after)
+  if(NOT after STREQUAL before)
+    message(SEND_ERROR "failed commands left files: ${after}\ninstead of ${before}")
+  endif()
+
+elseif(CHECK STREQUAL "note_onsets")
+  # Each hit of onsets.mid rings out to silence before the next; the first
+  # sound after each silence must be at the note's own frame, whatever the
+  # block edges (a prime block size puts every note mid-block).
+  set(onset_frames 4801 110017 220000 331057)
+  foreach(blocks 512 127)
+    host_render(RUNNER ${RUNNER} WAV onsets_${blocks}.wav
+                ARGS --midi onsets.mid --set Decay=0 --precision 64 --blocks ${blocks} --tail 0.1)
+    foreach(frame IN LISTS onset_frames)
+      math(EXPR quiet_start "${frame} - 4000")
+      wav_frames_hex(before onsets_${blocks}.wav ${quiet_start} 4000)
+      wav_frames_hex(onset onsets_${blocks}.wav ${frame} 1)
+      hex_all_zero(silent_before "${before}")
+      hex_all_zero(silent_at "${onset}")
+      if(NOT silent_before)
+        message(SEND_ERROR "blocks ${blocks}: sound in the 4000 frames before the note at ${frame}")
+      endif()
+      if(silent_at)
+        message(SEND_ERROR "blocks ${blocks}: the note at frame ${frame} starts late (frame ${frame} is silent)")
+      endif()
+    endforeach()
+  endforeach()
+
+else()
+  message(FATAL_ERROR "unknown CHECK '${CHECK}'")
 endif()

@@ -63,7 +63,37 @@ ONSETS = []
 for frame in ONSET_FRAMES:
     ONSETS += [(frame, [0x90, 36, 120]), (frame + 100, [0x80, 36, 0])]
 
+
+def fx_header(fx_magic, fx_id, count, body):
+    record = fx_magic + struct.pack(">i", 1) + fx_id + struct.pack(">ii", 10101, count) + body
+    return b"CcnK" + struct.pack(">I", len(record)) + record
+
+
+def program_name(name):
+    return name.encode().ljust(28, b"\0")
+
+
+def parameter_program(fx_id, values):
+    return fx_header(b"FxCk", fx_id, len(values), program_name("Init") + struct.pack(">%df" % len(values), *values))
+
+
+VALUES = [0.25, 0.5, 0.5, 0.5, 0.75, 0.5, 0.0, 1.0, 0.0, 0.0, 0.0]
+
+# Preset files a host must refuse, each with one fault. Damage the file
+# format itself, not the plugin's own chunk: that one the plugin judges.
+DAMAGED = {
+    # The size field promises all eleven values; five are there.
+    "truncated.fxp": parameter_program(b"Vdk1", VALUES)[: 8 + 48 + 5 * 4],
+    "bad_magic.fxp": b"CcnQ" + parameter_program(b"Vdk1", VALUES)[4:],
+    "other_plugin.fxp": parameter_program(b"Othr", VALUES),
+    # A bank chunk announced at 4096 bytes with 10 present.
+    "chunk_overrun.fxb": fx_header(b"FBCh", b"Vdk1", 1, struct.pack(">i", 0) + bytes(124) +
+                                   struct.pack(">i", 4096) + bytes(10)),
+}
+
 if __name__ == "__main__":
     here = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).parent
     (here / "pattern.mid").write_bytes(smf(PATTERN))
     (here / "onsets.mid").write_bytes(smf(ONSETS))
+    for name, data in DAMAGED.items():
+        (here / name).write_bytes(data)

@@ -1,0 +1,51 @@
+# Renders the demo at 48 kHz with 64-bit processing through each build's own
+# host and library, then compares every pair.
+#   cmake -DNATIVE_HOST=... -DNATIVE_PLUGIN=... -DWINDOWS_TREES=win32=DIR|win64=DIR
+#         -DWINE_RUN=.../scripts/wine-run -DWORK_DIR=... -P CrossBuildAgreement.cmake
+cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/../plugin_through_host/HostRun.cmake)
+
+set(tolerance 1e-9)
+host_fresh_directory("${WORK_DIR}")
+string(REPLACE "|" ";" windows_trees "${WINDOWS_TREES}")
+
+set(renders native)
+file(RELATIVE_PATH plugin "${WORK_DIR}" "${NATIVE_PLUGIN}")
+set(native_runner "${NATIVE_HOST}")
+set(native_plugin "${plugin}")
+
+foreach(entry IN LISTS windows_trees)
+  string(REGEX MATCH "^([^=]+)=(.*)$" matched "${entry}")
+  set(target "${CMAKE_MATCH_1}")  # win32 or win64, as wine-run names them
+  get_filename_component(tree "${CMAKE_MATCH_2}" ABSOLUTE)
+  foreach(file tamblor-host.exe Tamblor.dll)
+    if(NOT EXISTS "${tree}/${file}")
+      message(FATAL_ERROR "cross_build_agreement needs the ${target} build: ${tree}/${file} is missing. "
+                          "Build all three trees first (make test does).")
+    endif()
+  endforeach()
+  list(APPEND renders ${target})
+  set(${target}_runner "${WINE_RUN};${target};${tree}/tamblor-host.exe")
+  file(RELATIVE_PATH plugin "${WORK_DIR}" "${tree}/Tamblor.dll")
+  set(${target}_plugin "${plugin}")
+endforeach()
+
+foreach(build IN LISTS renders)
+  host_render(RUNNER ${${build}_runner} PLUGIN ${${build}_plugin} WAV ${build}.wav
+              ARGS --demo --sample-rate 48000 --precision 64)
+endforeach()
+
+# Every pair, each compared by the native host.
+list(LENGTH renders count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE 0 ${last})
+  foreach(j RANGE ${i} ${last})
+    if(j GREATER i)
+      list(GET renders ${i} a)
+      list(GET renders ${j} b)
+      host_compare(RUNNER ${NATIVE_HOST} A ${a}.wav B ${b}.wav TOLERANCE ${tolerance} EXPECT SAME)
+      string(REGEX MATCH "largest difference: [^\n]*" largest "${compare_output}")
+      message(STATUS "${a} against ${b}: ${largest}")
+    endif()
+  endforeach()
+endforeach()
