@@ -8,7 +8,11 @@
 
 #include "graphics/IControl.h"
 #include "graphics/IGraphics.h"
+#include "graphics/IKnobMultiControl.h"
+#include "graphics/ISwitchControl.h"
 #include "graphics/ITextControl.h"
+#include "instrument/IContactControlTrigger.h"
+#include "instrument/INonClickable.h"
 #include "tests/instrument_support/TamblorHarness.h"
 
 namespace
@@ -62,12 +66,89 @@ TEST(EditorGestures, TheLayoutHasFifteenControlsInPaintingOrder)
   EXPECT_EQ(h.effect->flags, 0x1111);
 }
 
+// What each control is drawn from and whether it writes the VALUE readout.
+TEST(EditorGestures, EachControlHasItsClassImageBlendAndReadoutLink)
+{
+  enum Kind { Background, Knob, Pad, Lamp, Switch, Readout };
+  const struct
+  {
+    Kind kind;
+    int imageHeight, frames;  // whole strip, frames stacked top to bottom
+    bool linked;
+  } rows[15] = {{Background, 511, 1, false}, {Knob, 3000, 60, true},  {Knob, 3000, 60, true},
+                {Knob, 3000, 60, true},      {Knob, 3000, 60, true},  {Knob, 3000, 60, true},
+                {Knob, 3000, 60, true},      {Pad, 170, 2, false},    {Lamp, 27, 2, false},
+                {Switch, 48, 2, true},       {Switch, 48, 2, true},   {Switch, 48, 2, true},
+                {Switch, 40, 2, false},      {Switch, 40, 2, false},  {Readout, 0, 0, false}};
+  TamblorHarness h;
+  IGraphics* editor = h.plug->Editor();
+  ASSERT_EQ(editor->ControlCount(), 15);
+  ITextControl* readout = h.plug->ValueReadout();
+  ASSERT_EQ(editor->Control(14), readout);
+  for (int i = 0; i < 15; ++i)
+  {
+    SCOPED_TRACE(i);
+    IControl* c = editor->Control(i);
+    const IImageStrip* strip = nullptr;
+    switch (rows[i].kind)
+    {
+      case Background: break;
+      case Knob:
+      {
+        auto* knob = dynamic_cast<IKnobMultiControl*>(c);
+        ASSERT_NE(knob, nullptr);
+        EXPECT_EQ(knob->Direction(), KnobVertical);
+        EXPECT_EQ(knob->Gearing(), 4.0);
+        strip = &knob->Strip();
+        break;
+      }
+      case Pad: ASSERT_NE(dynamic_cast<IContactControlTrigger*>(c), nullptr); break;
+      case Lamp: ASSERT_NE(dynamic_cast<INonClickable*>(c), nullptr); break;
+      case Switch:
+        ASSERT_NE(dynamic_cast<ISwitchControl*>(c), nullptr);
+        EXPECT_EQ(dynamic_cast<IContactControl*>(c), nullptr);
+        break;
+      case Readout: break;
+    }
+    if (!strip && rows[i].kind != Readout)
+    {
+      auto* bitmap = dynamic_cast<IBitmapControl*>(c);
+      ASSERT_NE(bitmap, nullptr);
+      strip = &bitmap->Strip();
+    }
+    if (strip)
+    {
+      EXPECT_EQ(strip->height, rows[i].imageHeight);
+      EXPECT_EQ(strip->frames, rows[i].frames);
+      EXPECT_FALSE(strip->horizontal);
+      EXPECT_NE(strip->bitmap, nullptr);
+    }
+    EXPECT_EQ(c->Blend().mode, i == 0 ? BlendReplace : BlendOver);
+    EXPECT_EQ(c->Blend().weight, 1.0f);
+    EXPECT_EQ(c->ValueReadout(), rows[i].linked ? readout : nullptr);
+  }
+
+  const ITextStyle* style = readout->TextStyle();
+  EXPECT_STREQ(style->face, "Verdana");
+  EXPECT_EQ(style->color, IArgbColor(255, 238, 158, 0));
+  EXPECT_EQ(style->quality, 1);
+  EXPECT_EQ(style->size, 12);
+  EXPECT_EQ(style->style, TextNormal);
+  EXPECT_EQ(style->align, AlignCentre);
+  EXPECT_EQ(style->orientation, 0);
+}
+
 TEST(EditorGestures, ThePadStartsAHitWithAnyButtonAndTheLampTakesNothing)
 {
   TamblorHarness h;
   IGraphics* editor = h.plug->Editor();
   IControl* lamp = editor->Control(h.plug->HitLampControl());
   Click(editor, 168, 372);  // on the lamp inside the pad
+  editor->RouteDoubleClick(168, 372, &kLeft);
+  editor->RoutePointerUp(168, 372, &kLeft);
+  const int under = editor->FindControlAt(168, 372, false);
+  ASSERT_EQ(under, h.plug->HitLampControl());
+  editor->Control(under)->WheelTurn(168, 372, &kLeft, -3);
   EXPECT_FALSE(HitHeard(h));
   EXPECT_EQ(lamp->Value(), 1.0);
 

@@ -165,6 +165,46 @@ TEST_F(HostCommandLine, DemoRunsSixteenSecondsAndNamesTheParametersItSkips)
   EXPECT_EQ(loudest, 1.0);
 }
 
+TEST_F(HostCommandLine, CompareJudgesFloat64RendersByTheirLargestDifference)
+{
+  WriteNotes("notes.mid");
+  const std::string render = "render " PROBE_PATH " --format float64 --midi " + Path("notes.mid") + " ";
+  ASSERT_EQ(RunHost(render + Path("a.wav") + " --set Gain=0.25").exitCode, 0);
+  ASSERT_EQ(RunHost(render + Path("b.wav") + " --set Gain=0.125").exitCode, 0);
+  ASSERT_EQ(RunHost(render + Path("short.wav") + " --length 0.5").exitCode, 0);
+  hostkit::WavData wav;
+  std::string error;
+  ASSERT_TRUE(hostkit::ReadWavFile(Path("a.wav"), &wav, &error)) << error;
+  EXPECT_EQ(wav.bitsPerSample, 64);
+
+  const std::string a = " " + Path("a.wav") + " ", b = " " + Path("b.wav") + " ";
+  Result same = RunHost("compare" + a + a);
+  EXPECT_EQ(same.exitCode, 0) << same.output;
+  EXPECT_NE(same.output.find("frames: 96000\nchannels: 2\nlargest difference: 0 (identical)\n"), std::string::npos)
+      << same.output;
+  const struct
+  {
+    std::string arguments;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {"compare" + a + b, 1, "largest difference: 0.125 at frame "},
+      {"compare" + a + b + "--tolerance 0.125", 0, "within tolerance (tolerance 0.125)"},
+      {"compare" + a + b + "--tolerance 0.12", 1, "different (tolerance 0.12)"},
+      {"compare" + a + Path("short.wav") + " --tolerance 1", 1, "lengths differ: 96000 and 24000 frames"},
+      {"compare" + a + Path("missing.wav"), 1, "cannot open"},
+      {"compare" + a + Path("notes.mid"), 1, "not a RIFF/WAVE file"},
+      {"compare" + a + b + "--tolerance -1", 2, "--tolerance"},
+      {"compare" + a, 2, "two WAV files"},
+  };
+  for (const auto& c : cases)
+  {
+    Result r = RunHost(c.arguments);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+  }
+}
+
 TEST_F(HostCommandLine, StateSavedToFilesLoadsBack)
 {
   for (const char* form : {"--params", "--chunk"})

@@ -317,6 +317,21 @@ TEST_F(Dispatcher, BankChunkRoundTrips)
   EXPECT_GE(plug.Calls("ParameterChanged 2"), 1);
 }
 
+// A host may restore straight from the bytes it was handed, without a copy.
+TEST_F(Dispatcher, ChunkHandedBackUnchangedRestoresIt)
+{
+  for (int32_t index : {0, 1})
+  {
+    plug.Parameter(ParamTune)->SetValue(5.0);
+    void* data = nullptr;
+    const intptr_t size = instance.Call(effGetChunk, index, 0, &data);
+    ASSERT_GT(size, 0);
+    plug.Parameter(ParamTune)->SetValue(-3.0);
+    EXPECT_EQ(instance.Call(effSetChunk, index, size, data), 1) << index;
+    EXPECT_EQ(plug.Parameter(ParamTune)->Value(), 5.0) << index;
+  }
+}
+
 TEST_F(Dispatcher, ChunkWithoutMagicIsReadAsPlainValues)
 {
   double values[kTestParamCount] = {0.125, 1.0, -4.0, 2.0, 440.0};
