@@ -358,6 +358,17 @@ static_assert(offsetof(MidiKeyName, keyName) == 8, "MidiKeyName layout");
 static_assert(sizeof(VstSpeakerProperties) == 112, "VstSpeakerProperties layout");
 static_assert(offsetof(VstSpeakerProperties, type) == 80, "VstSpeakerProperties layout");
 static_assert(sizeof(VstSpeakerArrangement) == 904, "VstSpeakerArrangement layout");
+static_assert(offsetof(VstSpeakerArrangement, speakers) == 8, "VstSpeakerArrangement layout");
+static_assert(offsetof(VstSpeakerProperties, name) == 16, "VstSpeakerProperties layout");
+static_assert(offsetof(VstEvent, data) == 16, "VstEvent layout");
+static_assert(offsetof(VstMidiEvent, noteLength) == 16, "VstMidiEvent layout");
+static_assert(offsetof(VstMidiEvent, detune) == 28, "VstMidiEvent layout");
+static_assert(offsetof(VstMidiEvent, reserved2) == 31, "VstMidiEvent layout");
+static_assert(offsetof(VstMidiSysexEvent, dumpBytes) == 16, "VstMidiSysexEvent layout");
+static_assert(offsetof(VstTimeInfo, cycleEndPos) == 56, "VstTimeInfo layout");
+static_assert(offsetof(VstPinProperties, flags) == 64, "VstPinProperties layout");
+static_assert(offsetof(VstPinProperties, future) == 80, "VstPinProperties layout");
+static_assert(offsetof(MidiKeyName, reserved) == 72, "MidiKeyName layout");
 
 #if INTPTR_MAX == INT32_MAX
 static_assert(sizeof(AEffect) == 144, "AEffect 32-bit layout");
@@ -386,16 +397,28 @@ static_assert(offsetof(AEffect, future) == 88, "AEffect 32-bit layout");
 static_assert(sizeof(VstEvents) == 16, "VstEvents 32-bit layout");
 static_assert(offsetof(VstEvents, events) == 8, "VstEvents 32-bit layout");
 static_assert(sizeof(VstMidiSysexEvent) == 32, "VstMidiSysexEvent 32-bit layout");
+static_assert(offsetof(VstMidiSysexEvent, resvd1) == 20, "VstMidiSysexEvent 32-bit layout");
 static_assert(offsetof(VstMidiSysexEvent, sysexDump) == 24, "VstMidiSysexEvent 32-bit layout");
+static_assert(offsetof(VstMidiSysexEvent, resvd2) == 28, "VstMidiSysexEvent 32-bit layout");
 #elif INTPTR_MAX == INT64_MAX
 static_assert(sizeof(AEffect) == 192, "AEffect 64-bit layout");
 static_assert(offsetof(AEffect, dispatcher) == 8, "AEffect 64-bit layout");
+static_assert(offsetof(AEffect, process) == 16, "AEffect 64-bit layout");
+static_assert(offsetof(AEffect, setParameter) == 24, "AEffect 64-bit layout");
+static_assert(offsetof(AEffect, getParameter) == 32, "AEffect 64-bit layout");
 static_assert(offsetof(AEffect, numPrograms) == 40, "AEffect 64-bit layout");
+static_assert(offsetof(AEffect, numParams) == 44, "AEffect 64-bit layout");
+static_assert(offsetof(AEffect, numInputs) == 48, "AEffect 64-bit layout");
+static_assert(offsetof(AEffect, numOutputs) == 52, "AEffect 64-bit layout");
 static_assert(offsetof(AEffect, flags) == 56, "AEffect 64-bit layout");
 static_assert(offsetof(AEffect, resvd1) == 64, "AEffect 64-bit layout");
+static_assert(offsetof(AEffect, resvd2) == 72, "AEffect 64-bit layout");
 static_assert(offsetof(AEffect, initialDelay) == 80, "AEffect 64-bit layout");
+static_assert(offsetof(AEffect, realQualities) == 84, "AEffect 64-bit layout");
+static_assert(offsetof(AEffect, offQualities) == 88, "AEffect 64-bit layout");
 static_assert(offsetof(AEffect, ioRatio) == 92, "AEffect 64-bit layout");
 static_assert(offsetof(AEffect, object) == 96, "AEffect 64-bit layout");
+static_assert(offsetof(AEffect, user) == 104, "AEffect 64-bit layout");
 static_assert(offsetof(AEffect, uniqueID) == 112, "AEffect 64-bit layout");
 static_assert(offsetof(AEffect, version) == 116, "AEffect 64-bit layout");
 static_assert(offsetof(AEffect, processReplacing) == 120, "AEffect 64-bit layout");
@@ -404,7 +427,9 @@ static_assert(offsetof(AEffect, future) == 136, "AEffect 64-bit layout");
 static_assert(sizeof(VstEvents) == 32, "VstEvents 64-bit layout");
 static_assert(offsetof(VstEvents, events) == 16, "VstEvents 64-bit layout");
 static_assert(sizeof(VstMidiSysexEvent) == 48, "VstMidiSysexEvent 64-bit layout");
+static_assert(offsetof(VstMidiSysexEvent, resvd1) == 24, "VstMidiSysexEvent 64-bit layout");
 static_assert(offsetof(VstMidiSysexEvent, sysexDump) == 32, "VstMidiSysexEvent 64-bit layout");
+static_assert(offsetof(VstMidiSysexEvent, resvd2) == 40, "VstMidiSysexEvent 64-bit layout");
 #else
 #error "unsupported pointer size"
 #endif

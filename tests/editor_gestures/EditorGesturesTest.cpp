@@ -49,6 +49,7 @@ TEST(EditorGestures, TheLayoutHasFifteenControlsInPaintingOrder)
   ASSERT_EQ(editor->ControlCount(), 15);
   EXPECT_EQ(editor->Width(), 336);
   EXPECT_EQ(editor->Height(), 511);
+  EXPECT_EQ(editor->FrameRate(), 25);
   const int params[15] = {-1, 0, 1, 2, 4, 5, 3, -1, -1, 6, 7, 8, 9, 10, -1};
   const IBounds bounds[15] = {{0, 0, 336, 511},     {237, 176, 287, 226}, {237, 266, 287, 316},
                               {49, 86, 99, 136},    {49, 266, 99, 316},   {49, 176, 99, 226},

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "tests/instrument_support/TamblorHarness.h"
 
@@ -123,6 +124,26 @@ TEST(InstrumentParameters, WildHostValuesNeverReachTheVoiceOutOfRange)
     for (double s : h.Render64(4096, 256))
       ASSERT_TRUE(std::isfinite(s)) << value;
   }
+}
+
+TEST(InstrumentParameters, LongDecayDuringAHitChangesOnlyTheNextHit)
+{
+  TamblorHarness toggled(48000, 512), steady(48000, 512);
+  toggled.NoteOn(0);
+  steady.NoteOn(0);
+  toggled.Render64(1024, 512);
+  steady.Render64(1024, 512);
+  toggled.SetParameter(Tamblor::kLongDecay, 1.0f);
+  const std::vector<double> ringing = toggled.Render64(4096, 512);
+  const std::vector<double> unchanged = steady.Render64(4096, 512);
+  for (size_t i = 0; i < ringing.size(); ++i)
+    ASSERT_EQ(ringing[i], unchanged[i]) << "frame " << i;
+
+  toggled.NoteOn(0);
+  steady.NoteOn(0);
+  toggled.Render64(512, 512);
+  steady.Render64(512, 512);
+  EXPECT_DOUBLE_EQ(toggled.plug->Voice().decayTime, 5.0 * steady.plug->Voice().decayTime);
 }
 
 TEST(InstrumentParameters, ASoundingHitAfterOpenRingsAtFiftyFiveHertz)

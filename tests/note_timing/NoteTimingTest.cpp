@@ -129,3 +129,15 @@ TEST(NoteTiming, TheHitLampLightsAtEveryHitAndGoesOutAfterTenThousandFrames)
   h.Render64(1000, 1000);
   EXPECT_EQ(lamp->Value(), 1.0);
 }
+
+TEST(NoteTiming, ANewSampleRateReachesTheVoiceAtOnce)
+{
+  for (double rate : {44100.0, 96000.0})
+  {
+    TamblorHarness h;  // opened at 48000
+    h.Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+    EXPECT_EQ(h.plug->Voice().sampleRate, rate);
+    h.NoteOn(0);
+    ExpectSame(h.Render64(2048, 512), Expected(2048, {0}, rate));
+  }
+}

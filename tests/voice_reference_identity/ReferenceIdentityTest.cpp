@@ -192,6 +192,13 @@ TEST_P(ReferenceIdentity, RateChangeMidHitMatches)
     pair.Render(static_cast<int>(other / 4), random);
     pair.SetRate(0.0);  // ignored
     pair.Render(1000, random);
+
+    // Late in the attack, where a lower rate's attack has already ended.
+    Pair late(fs);
+    late.Hit(kLoudLong);
+    late.Render(static_cast<int>(0.005 * fs), random);
+    late.SetRate(other);
+    late.Render(static_cast<int>(other / 10), random);
   }
 }
 

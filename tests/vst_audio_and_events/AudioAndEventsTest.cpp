@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <chrono>
+#include <functional>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "tests/vst_support/TestPlugin.h"
@@ -239,6 +242,44 @@ TEST_F(Audio, CallbacksWithoutInstanceDoNothing)
   IAudioPluginVST::VSTParamAssign(&empty, 0, 0.5f);
   EXPECT_EQ(IAudioPluginVST::VSTParamValue(&empty, 0), 0.0f);
   EXPECT_EQ(block.left[0], 7.0f);
+}
+
+// While another thread holds plugLock, no host call may run: each waits and
+// completes once the lock is released (an ignored opcode too).
+TEST_F(Audio, EveryHostCallWaitsForPlugLock)
+{
+  HostBlock<float> block32(16);
+  HostBlock<double> block64(16);
+  AEffect* e = instance.Effect();
+  const struct
+  {
+    const char* name;
+    std::function<void()> call;
+  } cases[] = {
+    {"dispatcher", [&] { instance.Call(effGetVstVersion); }},
+    {"ignored opcode", [&] { instance.Call(9); }},
+    {"processReplacing", [&] { e->processReplacing(e, nullptr, block32.pointers, 16); }},
+    {"process", [&] { e->process(e, nullptr, block32.pointers, 16); }},
+    {"processDoubleReplacing", [&] { e->processDoubleReplacing(e, nullptr, block64.pointers, 16); }},
+    {"getParameter", [&] { e->getParameter(e, ParamLevel); }},
+    {"setParameter", [&] { e->setParameter(e, ParamLevel, 0.25f); }},
+  };
+  for (const auto& c : cases)
+  {
+    std::atomic<bool> done{false};
+    plug.plugLock.Lock();
+    std::thread caller([&] {
+      c.call();
+      done = true;
+    });
+    // A call that ignores the lock is over long before this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool finishedWhileHeld = done.load();
+    plug.plugLock.Unlock();
+    caller.join();
+    EXPECT_FALSE(finishedWhileHeld) << c.name;
+    EXPECT_TRUE(done.load()) << c.name;
+  }
 }
 
 // Parameters -----------------------------------------------------------------
