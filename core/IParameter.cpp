@@ -100,10 +100,15 @@ void IParameter::AssignNormalized(double normalized)
 
 double IParameter::NormalizedValue() const
 {
+  return NormalizedFrom(value);
+}
+
+double IParameter::NormalizedFrom(double plain) const
+{
   if (!(maximum > minimum)) {
     return 0.0;
   }
-  double v = value;
+  double v = plain;
   if (v < minimum) {
     v = minimum;
   } else if (v > maximum) {

@@ -61,6 +61,8 @@ public:
   // Normalized position <-> plain value.
   void AssignNormalized(double normalized);
   double NormalizedValue() const;
+  // The normalized position of any plain value, clamped into the range first.
+  double NormalizedFrom(double plain) const;
 
   // Display text of v (a normalized position when isNormalized) into out,
   // which holds kParameterTextSize bytes.

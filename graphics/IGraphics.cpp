@@ -187,21 +187,12 @@ bool IGraphics::RouteKeyPress(int x, int y, int key) {
 }
 
 // ---- parameter synchronisation ----
-namespace {
-// The parameter's own conversion, for any plain value: clamp, then the curve.
-double NormalizePlain(const IParameter& p, double v) {
-  const double lo = p.Minimum(), hi = p.Maximum();
-  if (v < lo) v = lo;
-  if (v > hi) v = hi;
-  return std::pow((v - lo) / (hi - lo), 1.0 / p.Shape());
-}
-}  // namespace
 
 void IGraphics::ApplyParameterFromPlug(int paramIndex, double value, bool normalized) {
   if (!normalized) {
     const IParameter* p = plugin ? plugin->Parameter(paramIndex) : nullptr;
     if (!p) return;
-    value = NormalizePlain(*p, value);
+    value = p->NormalizedFrom(value);
   }
   for (IControl* c : controls)
     if (c->ParamIndex() == paramIndex) c->ApplyPlugValue(value);
@@ -231,7 +222,7 @@ void IGraphics::PromptForParameter(IControl* control, IParameter* param, IBounds
   }
   IChoiceMenu* chosen = ShowChoiceMenu(&menu, rect);
   if (!chosen) return;
-  const double v = NormalizePlain(*param, static_cast<double>(chosen->chosenIndex));
+  const double v = param->NormalizedFrom(static_cast<double>(chosen->chosenIndex));
   if (v == control->Value()) return;
   control->SetValue(v);
   control->MarkDirty(true);

@@ -39,8 +39,5 @@ bool EntryAcceptsCharacter(int kind, unsigned int character) {
 }
 
 double TypedEntryValue(const IParameter& param, const char* text) {
-  // A scratch copy normalises with the parameter's own clamp and curve.
-  IParameter scratch = param;
-  scratch.SetValueClamped(TypedPlainValue(param, text));
-  return scratch.NormalizedValue();
+  return param.NormalizedFrom(TypedPlainValue(param, text));
 }

@@ -180,6 +180,14 @@ TEST(ParameterModel, ValueBelowMinimumShowsItselfButNormalizesToZero)
   EXPECT_EQ(p.NormalizedValue(), 0.0);
   p.SetValue(40.0);
   EXPECT_EQ(p.NormalizedValue(), 1.0);
+  // Any plain value converts the same way, without touching the parameter.
+  EXPECT_EQ(p.NormalizedFrom(-20.0), 0.0);
+  EXPECT_EQ(p.NormalizedFrom(6.0), 0.75);
+  EXPECT_EQ(p.Value(), 40.0);
+
+  IParameter empty;  // a zero step leaves no range: position 0, never NaN
+  empty.SetupDouble("Flat", 2.0, 2.0, 2.0, 0.0, "");
+  EXPECT_EQ(empty.NormalizedFrom(5.0), 0.0);
 }
 
 TEST(ParameterModel, ClampedWritesStayInRange)
