@@ -12,8 +12,12 @@
 #if defined(_WIN32)
 #include <windows.h>
 #define TAMBLOR_EXPORT extern "C" __declspec(dllexport)
+// Exported only as "main", through the module definition.
+#define TAMBLOR_EXPORT_AS_MAIN extern "C"
 #else
 #define TAMBLOR_EXPORT extern "C" __attribute__((visibility("default")))
+// The linker aliases "main" to it.
+#define TAMBLOR_EXPORT_AS_MAIN TAMBLOR_EXPORT
 #endif
 
 namespace
@@ -55,7 +59,7 @@ TAMBLOR_EXPORT AEffect* VST_CALLCONV VSTPluginMain(audioMasterCallback host)
 
 // Older hosts look for "main"; the module definition exports this function
 // under that name too (a C++ program may not define ::main with this type).
-TAMBLOR_EXPORT AEffect* VST_CALLCONV VSTPluginMainLegacy(audioMasterCallback host)
+TAMBLOR_EXPORT_AS_MAIN AEffect* VST_CALLCONV VSTPluginMainLegacy(audioMasterCallback host)
 {
   return VSTPluginMain(host);
 }
