@@ -14,6 +14,7 @@
 #include "graphics/ITextControl.h"
 #include "graphics/RasterBitmap.h"
 #include "instrument/ControllerBindings.h"
+#include "win/IGraphicsWin.h"
 #include "tests/instrument_support/TamblorHarness.h"
 
 namespace
@@ -58,6 +59,23 @@ void Pump(int milliseconds)
   }
 }
 
+// Pumps until the window's timer has painted every control (at least one
+// tick, at most a few seconds on a loaded machine).
+void PumpUntilPainted(IGraphics* editor)
+{
+  const DWORD start = GetTickCount();
+  Pump(50);
+  while (GetTickCount() - start < 5000)
+  {
+    bool dirty = false;
+    for (int c = 0; c < editor->ControlCount(); ++c)
+      dirty = dirty || editor->Control(c)->NeedsPaint() || editor->Control(c)->RepaintAgain();
+    if (!dirty)
+      return;
+    Pump(20);
+  }
+}
+
 LPARAM At(int x, int y)
 {
   return MAKELPARAM(x, y);
@@ -78,7 +96,7 @@ protected:
     ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, parent), 1);
     window = static_cast<HWND>(h.plug->Editor()->GetNativeWindow());
     ASSERT_NE(window, nullptr);
-    Pump(120);
+    PumpUntilPainted(h.plug->Editor());
   }
   void TearDown() override
   {
@@ -196,7 +214,7 @@ TEST_F(InstrumentEditorWindow, TheWindowShowsTheKnobFrameOfItsValue)
 {
   EXPECT_GT(KnobFrameShown(kLevelKnob, 30), 0.99);  // 0.5 shows frame 31 of 60
   Drag(262, 200, -200);                             // to the top
-  Pump(120);
+  PumpUntilPainted(h.plug->Editor());
   EXPECT_GT(KnobFrameShown(kLevelKnob, 59), 0.99);
   EXPECT_LT(KnobFrameShown(kLevelKnob, 30), 0.9);
 }
@@ -218,7 +236,7 @@ TEST_F(InstrumentEditorWindow, ThePadStartsAHitHeardInTheNextBlockAndLightsTheLa
   std::vector<double> left(512), right(512);
   h.Process64(512, left.data(), right.data());
   EXPECT_NE(left[0], 0.0);
-  Pump(120);
+  PumpUntilPainted(h.plug->Editor());
   EXPECT_GT(MeanRed(lamp), dark + 30.0);
 }
 
@@ -241,7 +259,7 @@ TEST_F(InstrumentEditorWindow, LearnThenAKnobThenAControllerBindsIt)
   h.Controller(20, 127);
   EXPECT_EQ(controllerBindings[Tamblor::kTune].load(), 20);
   EXPECT_EQ(h.plug->Parameter(Tamblor::kTune)->Value(), 12.0);
-  Pump(120);
+  PumpUntilPainted(h.plug->Editor());
   EXPECT_GT(KnobFrameShown(kTuneKnob, 59), 0.99);
 
   Press(273, 387);  // CLEAR: learning stops, the LEARN key goes dark
@@ -281,7 +299,7 @@ TEST_F(InstrumentEditorWindow, ReopeningWithoutCloseAndManyOpenCloseCycles)
     Pump(50);
   }
   window = static_cast<HWND>(h.plug->Editor()->GetNativeWindow());
-  Pump(100);
+  PumpUntilPainted(h.plug->Editor());
   EXPECT_GT(KnobFrameShown(kLevelKnob, 30), 0.99);
 }
 
@@ -290,8 +308,11 @@ TEST_F(InstrumentEditorWindow, TwoInstancesEditorsOpenAtOnce)
   TamblorHarness second;
   HWND otherParent = MakeParent();
   ASSERT_EQ(second.Dispatch(effEditOpen, 0, 0, otherParent), 1);
-  Pump(100);
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 2);  // one registration, two users
+  PumpUntilPainted(second.plug->Editor());
+  EXPECT_GT(KnobFrameShown(kLevelKnob, 30), 0.99);  // the first still shows its knobs
   second.Dispatch(effEditClose);
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 1);
   WNDCLASSA info;
   EXPECT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), "IAudioPluginWndClass", &info));
   DestroyWindow(otherParent);
