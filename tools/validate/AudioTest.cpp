@@ -111,12 +111,8 @@ TestResult RunHeldNotes(TestContext& context)
 {
   Verdict verdict("held-notes");
   InstancePair pair;
-  std::string error;
-  if (!MakePair(context, &pair, &error)) {
-    verdict.Fail(error);
-    return verdict.Finish("");
-  }
-  if (pair.plugin->Outputs() == 0) return verdict.Skip("the plugin has no outputs");
+  TestResult early;
+  if (!MakeAudioPair(context, verdict, &pair, &early)) return early;
   const double rate = kSampleRates[RandomInt(context.random, 0, 6)];
   const int block = kBlockSizes[RandomInt(context.random, 2, 6)];
   const int seconds = 2 + 3 * context.level;
@@ -148,12 +144,8 @@ TestResult RunOversizedBlock(TestContext& context)
 {
   Verdict verdict("oversized-block");
   InstancePair pair;
-  std::string error;
-  if (!MakePair(context, &pair, &error)) {
-    verdict.Fail(error);
-    return verdict.Finish("");
-  }
-  if (pair.plugin->Outputs() == 0) return verdict.Skip("the plugin has no outputs");
+  TestResult early;
+  if (!MakeAudioPair(context, verdict, &pair, &early)) return early;
   const int prepared = kBlockSizes[RandomInt(context.random, 1, 6)];
   const double rate = kSampleRates[RandomInt(context.random, 0, 6)];
   ConfigurePair(&pair, rate, prepared);
@@ -176,12 +168,8 @@ TestResult RunEmptyBlocks(TestContext& context)
 {
   Verdict verdict("empty-blocks");
   InstancePair pair;
-  std::string error;
-  if (!MakePair(context, &pair, &error)) {
-    verdict.Fail(error);
-    return verdict.Finish("");
-  }
-  if (pair.plugin->Outputs() == 0) return verdict.Skip("the plugin has no outputs");
+  TestResult early;
+  if (!MakeAudioPair(context, verdict, &pair, &early)) return early;
   const int block = 128;
   ConfigurePair(&pair, 48000, block);
   SignalProbe<float> probe(pair.plugin.get(), pair.twin.get(), block, context.random());
@@ -215,12 +203,8 @@ TestResult RunRateChangeRinging(TestContext& context)
 {
   Verdict verdict("rate-change-ringing");
   InstancePair pair;
-  std::string error;
-  if (!MakePair(context, &pair, &error)) {
-    verdict.Fail(error);
-    return verdict.Finish("");
-  }
-  if (pair.plugin->Outputs() == 0) return verdict.Skip("the plugin has no outputs");
+  TestResult early;
+  if (!MakeAudioPair(context, verdict, &pair, &early)) return early;
   const int block = 256;
   double rate = kSampleRates[RandomInt(context.random, 0, 6)];
   ConfigurePair(&pair, rate, block);

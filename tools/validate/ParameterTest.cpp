@@ -68,12 +68,8 @@ TestResult RunAutomation(TestContext& context)
 {
   Verdict verdict("automation");
   InstancePair pair;
-  std::string error;
-  if (!MakePair(context, &pair, &error)) {
-    verdict.Fail(error);
-    return verdict.Finish("");
-  }
-  if (pair.plugin->Outputs() == 0) return verdict.Skip("the plugin has no outputs");
+  TestResult early;
+  if (!MakeAudioPair(context, verdict, &pair, &early)) return early;
   const int params = pair.plugin->ParameterCount();
   if (params == 0) return verdict.Skip("the plugin has no parameters");
   const double rate = kSampleRates[RandomInt(context.random, 0, 6)];

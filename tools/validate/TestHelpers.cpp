@@ -45,6 +45,21 @@ bool MakePair(const TestContext& context, InstancePair* pair, std::string* error
   return true;
 }
 
+bool MakeAudioPair(const TestContext& context, Verdict& verdict, InstancePair* pair, TestResult* early)
+{
+  std::string error;
+  if (!MakePair(context, pair, &error)) {
+    verdict.Fail(error);
+    *early = verdict.Finish("");
+    return false;
+  }
+  if (pair->plugin->Outputs() == 0) {
+    *early = verdict.Skip("the plugin has no outputs");
+    return false;
+  }
+  return true;
+}
+
 void ConfigurePair(InstancePair* pair, double sampleRate, int blockSize)
 {
   pair->plugin->Configure(sampleRate, blockSize);

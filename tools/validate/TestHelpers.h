@@ -31,6 +31,9 @@ struct InstancePair
   std::unique_ptr<PluginInstance> twin;
 };
 bool MakePair(const TestContext& context, InstancePair* pair, std::string* error);
+// The pair for a test that plays audio. False when the test ends here:
+// *early is then its result (the failure to load, or a skip without outputs).
+bool MakeAudioPair(const TestContext& context, Verdict& verdict, InstancePair* pair, TestResult* early);
 void ConfigurePair(InstancePair* pair, double sampleRate, int blockSize);
 
 // Parameters whose value follows setParameter (read-only meters and constant
