@@ -11,12 +11,6 @@
 
 namespace
 {
-constexpr int FourCharCode(char a, char b, char c, char d)
-{
-  return (static_cast<unsigned char>(a) << 24) | (static_cast<unsigned char>(b) << 16) |
-         (static_cast<unsigned char>(c) << 8) | static_cast<unsigned char>(d);
-}
-
 IAudioPluginConfig TamblorConfig()
 {
   IAudioPluginConfig config;
@@ -27,8 +21,8 @@ IAudioPluginConfig TamblorConfig()
   config.productName = "";
   config.makerName = "Velmoran Instruments";
   config.version = 0x10101;
-  config.uniqueId = FourCharCode('V', 'd', 'k', '1');
-  config.makerId = FourCharCode('-', 'V', 'I', '-');
+  config.uniqueId = VstFourCC('V', 'd', 'k', '1');
+  config.makerId = VstFourCC('-', 'V', 'I', '-');
   config.latency = 0;
   config.doesMidi = true;
   config.stateChunks = false;
