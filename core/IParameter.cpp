@@ -78,14 +78,17 @@ void IParameter::AddDisplayText(int intValue, const char* text)
   }
 }
 
-void IParameter::SetValueClamped(double v)
+double IParameter::Clamped(double v) const
 {
   if (std::isnan(v) || v < minimum) {
-    v = minimum;
-  } else if (v > maximum) {
-    v = maximum;
+    return minimum;
   }
-  value = v;
+  return v > maximum ? maximum : v;
+}
+
+void IParameter::SetValueClamped(double v)
+{
+  value = Clamped(v);
 }
 
 void IParameter::AssignNormalized(double normalized)
@@ -108,13 +111,7 @@ double IParameter::NormalizedFrom(double plain) const
   if (!(maximum > minimum)) {
     return 0.0;
   }
-  double v = plain;
-  if (v < minimum) {
-    v = minimum;
-  } else if (v > maximum) {
-    v = maximum;
-  }
-  return std::pow((v - minimum) / (maximum - minimum), 1.0 / shape);
+  return std::pow((Clamped(plain) - minimum) / (maximum - minimum), 1.0 / shape);
 }
 
 const IValueText* IParameter::FirstEntryFor(double v) const

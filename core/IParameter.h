@@ -48,6 +48,8 @@ public:
   // Stores v limited to [Minimum, Maximum] without rounding to the step; NaN
   // stores the minimum (a damaged state must not reach the voice).
   void SetValueClamped(double v);
+  // v held to [minimum, maximum]; NaN gives the minimum.
+  double Clamped(double v) const;
   double Minimum() const { return minimum; }
   double Maximum() const { return maximum; }
   double Step() const { return step; }

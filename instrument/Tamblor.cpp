@@ -36,17 +36,6 @@ constexpr int kQueueReserve = 1024;
 // The hit lamp goes out after the first block that ends this many frames after the hit.
 constexpr int kLampFrames = 10000;
 constexpr double kOutputDivisor = 6.0;
-
-// NaN and infinities from a host never reach the voice: NaN takes the
-// minimum, everything else is held to the range.
-double ClampForVoice(double v, double lo, double hi)
-{
-  if (!(v >= lo))
-    return lo;
-  if (!(v <= hi))
-    return hi;
-  return v;
-}
 }  // namespace
 
 Tamblor::Tamblor(audioMasterCallback host)
@@ -96,8 +85,8 @@ void Tamblor::ResetDsp()
 
 void Tamblor::ApplyToVoice(int index, double value)
 {
-  const IParameter* param = Parameter(index);
-  const double v = ClampForVoice(value, param->Minimum(), param->Maximum());
+  // NaN and infinities from a host never reach the voice.
+  const double v = Parameter(index)->Clamped(value);
   switch (index)
   {
     case kLevel: voice.level = v; break;
