@@ -443,12 +443,21 @@ const char* IAudioPlugin::OutputLabel(int index) const
   return index >= 0 && index < outputCount ? outputs[index].label : "";
 }
 
-void IAudioPlugin::SetInputsConnected(int first, int count, bool connected)
+namespace {
+// One past the last channel of first..first+count that exists, computed
+// without overflow; first itself when the range is empty or negative.
+int ChannelRangeEnd(int first, int count, int channels)
 {
   if (first < 0 || count <= 0) {
-    return;
+    return first;
   }
-  int end = static_cast<int64_t>(first) + count < inputCount ? first + count : inputCount;
+  return static_cast<int64_t>(first) + count < channels ? first + count : channels;
+}
+}  // namespace
+
+void IAudioPlugin::SetInputsConnected(int first, int count, bool connected)
+{
+  const int end = ChannelRangeEnd(first, count, inputCount);
   for (int i = first; i < end; ++i) {
     inputs[i].connected = connected;
     if (!connected) {
@@ -461,10 +470,7 @@ void IAudioPlugin::SetInputsConnected(int first, int count, bool connected)
 
 void IAudioPlugin::SetOutputsConnected(int first, int count, bool connected)
 {
-  if (first < 0 || count <= 0) {
-    return;
-  }
-  int end = static_cast<int64_t>(first) + count < outputCount ? first + count : outputCount;
+  const int end = ChannelRangeEnd(first, count, outputCount);
   for (int i = first; i < end; ++i) {
     outputs[i].connected = connected;
     if (!connected) {
