@@ -172,11 +172,29 @@ def build(jobs, log):
     return run_logged(["cmake", "--build", BUILD, "-j", str(jobs)], log, SOURCE) == 0
 
 
-def count_tests(regex):
+COMPILED = (".c", ".cc", ".cpp", ".h", ".hpp")
+
+
+def compiled_files():
+    """Every source and header some object of the native tree was built from
+    (Windows-only code is not among them: no native test can notice a change there)."""
+    listed = subprocess.run(["ninja", "-C", BUILD, "-t", "deps"], stdout=subprocess.PIPE,
+                            stdin=subprocess.DEVNULL).stdout.decode("utf-8", "replace")
+    prefix = SOURCE + os.sep
+    return {os.path.relpath(line.strip(), SOURCE) for line in listed.splitlines()
+            if line.startswith(" ") and line.strip().startswith(prefix)}
+
+
+def tests_matching(regex):
+    """Names of the native tests that a ctest regex selects (none when it does not compile)."""
     listed = subprocess.run(["ctest", "--test-dir", BUILD, "-N", "-R", regex], stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL).stdout.decode("utf-8", "replace")
-    found = re.search(r"Total Tests: (\d+)", listed)
-    return int(found.group(1)) if found else 0
+    return re.findall(r"^\s*Test\s+#\d+: (\S+)$", listed, re.M)
+
+
+def exactly(names):
+    # One group only: ctest's regular expressions allow few parentheses.
+    return "^(" + "|".join(re.sub(r"([^A-Za-z0-9_])", r"\\\1", n) for n in sorted(names)) + ")$"
 
 
 def run_tests(regex, jobs, timeout, log, stop_on_failure):
@@ -194,7 +212,9 @@ def run_tests(regex, jobs, timeout, log, stop_on_failure):
     failed = re.findall(r"^\s*\d+ - (\S+) \(", output.split("The following tests FAILED:")[-1], re.M)
     if code != 0 and not failed:
         failed = ["ctest exit %d" % code]
-    return failed if code != 0 else []
+    if code == 0 and "No tests were found" in output:
+        failed = ["no test ran"]  # ctest answers 0 then, even for a regex it cannot compile
+    return failed if code != 0 or failed else []
 
 
 # Rows ------------------------------------------------------------------------
@@ -255,15 +275,22 @@ def main():
         if not build(args.jobs, log):
             sys.exit("mutants: the unchanged tree does not build, see %s" % os.path.relpath(log.name, ROOT))
         first_build = time.monotonic() - started
+        compiled = compiled_files()
+        needed = set()
         for row in rows:
-            if not row.status and count_tests(row.tests) == 0:
-                row.status, row.note = NO_TESTS, "no test matches " + row.tests
-        regexes = sorted({r.tests for r in rows if not r.status})
+            if not row.status and os.path.normpath(row.file).endswith(COMPILED) \
+                    and os.path.normpath(row.file) not in compiled:
+                reject(row, "not compiled in the native tree")
+            if row.status:
+                continue
+            names = tests_matching(row.tests)
+            if not names:
+                row.status, row.note = NO_TESTS, "no test matches (or ctest cannot read) " + row.tests
+            needed.update(names)
         baseline_seconds = 0.0
-        if regexes:
+        if needed:
             baseline_start = time.monotonic()
-            failed = run_tests("|".join("(%s)" % r for r in regexes), args.jobs, args.timeout, log,
-                               stop_on_failure=False)
+            failed = run_tests(exactly(needed), args.jobs, args.timeout, log, stop_on_failure=False)
             baseline_seconds = time.monotonic() - baseline_start
             if failed:
                 sys.exit("mutants: tests fail on the unchanged tree: %s (see %s)"
