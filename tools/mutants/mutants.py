@@ -310,7 +310,7 @@ def main():
         counts[row.status] = counts.get(row.status, 0) + 1
     judged = [r for r in rows if r.seconds > 0]
     print("\n%d rows: %s" % (len(rows), ", ".join("%d %s" % (n, s) for s, n in sorted(counts.items()))))
-    print("first build %.0f s, baseline tests %.0f s, rows %.0f s (%.0f s a row), total %.0f s"
+    print("first build %.0f s, baseline tests %.1f s, rows %.0f s (%.1f s a row), total %.0f s"
           % (first_build, baseline_seconds, sum(r.seconds for r in judged),
              sum(r.seconds for r in judged) / len(judged) if judged else 0.0, time.monotonic() - started))
     sys.exit(0 if counts.get(KILLED, 0) == len(rows) else 1)
