@@ -11,9 +11,11 @@ The original text is a one-line substring that occurs exactly once in the file;
 lines starting with '#' and blank lines are ignored.
 
 The scratch copy lives in build/mutants/src and keeps its build tree between
-rows and runs, so each row costs an incremental build. Exit status: 0 when every
-selected row is killed, 1 when any row is not, 2 when the unchanged tree does
-not build or its tests fail (no row could be judged)."""
+rows and runs, so each row costs an incremental build. A row that does not
+build, does not apply, reaches no natively compiled code or selects no test is
+an error like a survivor. Exit status: 0 when every selected row is killed, 1
+when any row is not, and 1 with a message when the unchanged tree does not
+build or its tests fail (no row could be judged)."""
 
 import argparse
 import fcntl
@@ -247,19 +249,69 @@ def print_row(row, width):
     print("%-*s  %-12s  %6.1fs  %s" % (width, row.id, row.status, row.seconds, row.note), flush=True)
 
 
-def main():
-    options = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    options.add_argument("--filter", default="", help="regex on row ids")
-    options.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
-    options.add_argument("--timeout", type=int, default=300, help="seconds for one test")
-    args = options.parse_args()
-
+def hold_scratch():
+    """One run at a time per scratch tree; the lock goes with the process."""
     os.makedirs(LOGS, exist_ok=True)
     lock = open(os.path.join(SCRATCH, "lock"), "w")
     try:
         fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
     except BlockingIOError:
         sys.exit("mutants: another run uses %s" % os.path.relpath(SCRATCH, ROOT))
+    return lock
+
+
+def judge_rows_against_build(rows):
+    """Rejects rows the native tree cannot judge; answers the tests the rest need."""
+    compiled = compiled_files()
+    needed = set()
+    for row in rows:
+        target = os.path.normpath(row.file)
+        if not row.status and target.endswith(COMPILED) and target not in compiled:
+            reject(row, "not compiled in the native tree")
+        if row.status:
+            continue
+        names = tests_matching(row.tests)
+        if not names:
+            row.status, row.note = NO_TESTS, "no test matches (or ctest cannot read) " + row.tests
+        needed.update(names)
+    return needed
+
+
+def prepare_baseline(rows, args):
+    """Builds the unchanged tree and runs the rows' tests on it: they must pass,
+    or every row would look killed. Answers the seconds of the tests."""
+    with open(os.path.join(LOGS, "baseline.log"), "w", encoding="utf-8") as log:
+        if not build(args.jobs, log):
+            sys.exit("mutants: the unchanged tree does not build, see %s" % os.path.relpath(log.name, ROOT))
+        needed = judge_rows_against_build(rows)
+        if not needed:
+            return 0.0
+        start = time.monotonic()
+        failed = run_tests(exactly(needed), args.jobs, args.timeout, log, stop_on_failure=False)
+        if failed:
+            sys.exit("mutants: tests fail on the unchanged tree: %s (see %s)"
+                     % (", ".join(failed), os.path.relpath(log.name, ROOT)))
+        return time.monotonic() - start
+
+
+def print_summary(rows, first_build, baseline_seconds, total):
+    counts = {}
+    for row in rows:
+        counts[row.status] = counts.get(row.status, 0) + 1
+    judged = [r.seconds for r in rows if r.seconds > 0]
+    print("\n%d rows: %s" % (len(rows), ", ".join("%d %s" % (n, s) for s, n in sorted(counts.items()))))
+    print("first build %.0f s, baseline tests %.1f s, rows %.0f s (%.1f s a row), total %.0f s"
+          % (first_build, baseline_seconds, sum(judged), sum(judged) / len(judged) if judged else 0.0, total))
+    return counts.get(KILLED, 0) == len(rows)
+
+
+def main():
+    options = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    options.add_argument("--filter", default="", help="regex on row ids")
+    options.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    options.add_argument("--timeout", type=int, default=300, help="seconds for one test without its own")
+    args = options.parse_args()
+    lock = hold_scratch()
 
     filtered = re.compile(args.filter)
     rows = [r for r in read_tables(sorted(glob.glob(TABLES))) if filtered.search(r.id)]
@@ -269,32 +321,8 @@ def main():
     sync_scratch()
     for row in rows:
         check_row(row)
-
-    # The unchanged tree must build and pass the tests, or every row would look killed.
-    with open(os.path.join(LOGS, "baseline.log"), "w", encoding="utf-8") as log:
-        if not build(args.jobs, log):
-            sys.exit("mutants: the unchanged tree does not build, see %s" % os.path.relpath(log.name, ROOT))
-        first_build = time.monotonic() - started
-        compiled = compiled_files()
-        needed = set()
-        for row in rows:
-            if not row.status and os.path.normpath(row.file).endswith(COMPILED) \
-                    and os.path.normpath(row.file) not in compiled:
-                reject(row, "not compiled in the native tree")
-            if row.status:
-                continue
-            names = tests_matching(row.tests)
-            if not names:
-                row.status, row.note = NO_TESTS, "no test matches (or ctest cannot read) " + row.tests
-            needed.update(names)
-        baseline_seconds = 0.0
-        if needed:
-            baseline_start = time.monotonic()
-            failed = run_tests(exactly(needed), args.jobs, args.timeout, log, stop_on_failure=False)
-            baseline_seconds = time.monotonic() - baseline_start
-            if failed:
-                sys.exit("mutants: tests fail on the unchanged tree: %s (see %s)"
-                         % (", ".join(failed), os.path.relpath(log.name, ROOT)))
+    baseline_seconds = prepare_baseline(rows, args)
+    first_build = time.monotonic() - started - baseline_seconds
 
     width = max(len("id"), *(len(r.id) for r in rows))
     print("%-*s  %-12s  %7s  %s" % (width, "id", "result", "time", "note"), flush=True)
@@ -304,16 +332,9 @@ def main():
             judge(row, args.jobs, args.timeout)
             row.seconds = time.monotonic() - row_start
         print_row(row, width)
-
-    counts = {}
-    for row in rows:
-        counts[row.status] = counts.get(row.status, 0) + 1
-    judged = [r for r in rows if r.seconds > 0]
-    print("\n%d rows: %s" % (len(rows), ", ".join("%d %s" % (n, s) for s, n in sorted(counts.items()))))
-    print("first build %.0f s, baseline tests %.1f s, rows %.0f s (%.1f s a row), total %.0f s"
-          % (first_build, baseline_seconds, sum(r.seconds for r in judged),
-             sum(r.seconds for r in judged) / len(judged) if judged else 0.0, time.monotonic() - started))
-    sys.exit(0 if counts.get(KILLED, 0) == len(rows) else 1)
+    all_killed = print_summary(rows, first_build, baseline_seconds, time.monotonic() - started)
+    lock.close()
+    sys.exit(0 if all_killed else 1)
 
 
 if __name__ == "__main__":
