@@ -500,14 +500,25 @@ int IAudioPlugin::ClampToBlock(int frames) const
   return frames < maxBlockFrames ? frames : maxBlockFrames;
 }
 
-void IAudioPlugin::BindInputs(int count, double** host, int /*frames*/)
+namespace {
+// An input the host left null reads as silence from the channel's own buffer.
+double* SilentInput(IAudioInput& input, int frames)
+{
+  double* own = input.buffer.data();
+  std::fill(own, own + frames, 0.0);
+  return own;
+}
+}  // namespace
+
+void IAudioPlugin::BindInputs(int count, double** host, int frames)
 {
   int walked = host ? (count < inputCount ? count : inputCount) : 0;
   int next = 0;
-  for (int i = 0; i < walked; ++i) {
-    if (inputs[i].connected) {
-      *inputs[i].slot = host[next++];
-    }
+  for (int i = 0; i < inputCount; ++i) {
+    IAudioInput& input = inputs[i];
+    double* given = i < walked && input.connected ? host[next++] : nullptr;
+    // Nothing from the host this block: silence, never an earlier block's buffer.
+    *input.slot = given ? given : SilentInput(input, ClampToBlock(frames));
   }
 }
 
@@ -516,12 +527,13 @@ void IAudioPlugin::BindInputs(int count, float** host, int frames)
   int walked = host ? (count < inputCount ? count : inputCount) : 0;
   int converted = ClampToBlock(frames);
   int next = 0;
-  for (int i = 0; i < walked; ++i) {
+  for (int i = 0; i < inputCount; ++i) {
     IAudioInput& input = inputs[i];
-    if (!input.connected) {
+    const float* source = i < walked && input.connected ? host[next++] : nullptr;
+    if (!source) {
+      *input.slot = SilentInput(input, converted);
       continue;
     }
-    const float* source = host[next++];
     double* target = input.buffer.data();
     for (int f = 0; f < converted; ++f) {
       target[f] = source[f];
@@ -537,13 +549,10 @@ void IAudioPlugin::BindOutputs(int count, double** host)
   for (int i = 0; i < outputCount; ++i) {
     IAudioOutput& output = outputs[i];
     output.hostBuffer = nullptr;
-    if (i < walked && output.connected) {
-      *output.slot = host[next++];
-    } else {
-      // Not handed a host buffer this block: render into our own, never into
-      // a buffer from an earlier block.
-      *output.slot = output.buffer.data();
-    }
+    double* given = i < walked && output.connected ? host[next++] : nullptr;
+    // Not handed a host buffer this block (or handed a null one): render into
+    // our own, never into a buffer from an earlier block.
+    *output.slot = given ? given : output.buffer.data();
   }
 }
 
