@@ -13,50 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/AllocationWatch.h"
 #include "tests/vst_support/TestPlugin.h"
 
-// Counts heap allocations while a test watches (the audio path must make none).
-// The replacement pair is malloc/free on purpose; GCC cannot see that through
-// inlined library code.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
 namespace
 {
-std::atomic<bool> watchingAllocations{false};
-std::atomic<int> allocationsSeen{0};
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-  if (watchingAllocations.load())
-    ++allocationsSeen;
-  if (void* p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-  std::free(p);
-}
-
-namespace
-{
-struct AllocationWatch
-{
-  AllocationWatch()
-  {
-    allocationsSeen = 0;
-    watchingAllocations = true;
-  }
-  ~AllocationWatch() { watchingAllocations = false; }
-  int Seen() const { return allocationsSeen.load(); }
-};
-
 // Host-side buffers for a block of `frames` on two outputs.
 template <typename Sample>
 struct HostBlock
