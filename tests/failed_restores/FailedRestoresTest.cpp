@@ -32,12 +32,13 @@ Bytes Join(std::initializer_list<Bytes> parts)
   return out;
 }
 
+// A stored string: little-endian length, then the characters.
 Bytes Name(const std::string& name)
 {
-  Bytes out(4);
   const uint32_t length = static_cast<uint32_t>(name.size());
-  std::memcpy(out.data(), &length, 4);
-  out.insert(out.end(), name.begin(), name.end());
+  Bytes out = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+  for (char c : name)
+    out.push_back(static_cast<uint8_t>(c));
   return out;
 }
 
