@@ -1,7 +1,6 @@
 #include "core/IAudioPlugin.h"
 
 #include "core/ITrace.h"
-#include "graphics/IGraphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -313,7 +312,7 @@ int IAudioPlugin::PluginApi()
 
 void IAudioPlugin::PrepareForHost() {}
 
-void IAudioPlugin::AttachEditor(IGraphics* newEditor)
+void IAudioPlugin::AttachEditor(IPluginEditor* newEditor)
 {
   if (!newEditor) {
     return;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/IMidiEvent.h"
 #include "core/IParameter.h"
+#include "core/IPluginEditor.h"
 #include "core/IPresetSlot.h"
 #include "core/IReentrantLock.h"
 #include "core/IStateChunk.h"
@@ -9,8 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-class IGraphics;
 
 // Plugin names hold 127 characters and the terminator.
 constexpr int kPluginNameSize = 128;
@@ -137,7 +136,7 @@ public:
   // Control thread, when the host opens the plugin.
   virtual void PrepareForHost();
   // Construction thread. Takes ownership of the editor and shows it the values.
-  virtual void AttachEditor(IGraphics* editor);
+  virtual void AttachEditor(IPluginEditor* editor);
   // Control thread.
   virtual void SetProcessingDelay(int frames);
   // Audio or control thread under plugLock.
@@ -234,7 +233,7 @@ public:
   double SampleRate() const { return sampleRate; }
   int MaxBlockFrames() const { return maxBlockFrames; }
   int ProcessingDelay() const { return processingDelay; }
-  IGraphics* Editor() const { return editor; }
+  IPluginEditor* Editor() const { return editor; }
 
 protected:
   char effectName[kPluginNameSize] = {};
@@ -252,7 +251,7 @@ protected:
   double sampleRate = 44100.0;
   int maxBlockFrames = 0;
   int processingDelay = 0;
-  IGraphics* editor = nullptr;
+  IPluginEditor* editor = nullptr;  // the graphics editor, seen through what the base needs of it
 
 private:
   void ParseChannelLayouts(const char* text);

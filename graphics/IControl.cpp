@@ -98,7 +98,7 @@ void IControl::ApplyTypedValue(double v) {
 void IControl::ShowParameterPrompt() {
   if (paramIndex < 0 || promptDisabled || !plugin) return;
   IParameter* param = plugin->Parameter(paramIndex);
-  IGraphics* editor = plugin->Editor();
+  IGraphics* editor = IGraphics::AttachedTo(plugin);
   if (!param || !editor) return;
   IBounds rect = bounds;
   if (param->DisplayTextCount() == 0) {

@@ -43,6 +43,10 @@ int IGraphics::AddControl(IControl* control) {
   return static_cast<int>(controls.size()) - 1;
 }
 
+IGraphics* IGraphics::AttachedTo(const IAudioPlugin* plugin) {
+  return plugin ? dynamic_cast<IGraphics*>(plugin->Editor()) : nullptr;
+}
+
 IControl* IGraphics::Control(int index) const {
   if (index < 0 || index >= static_cast<int>(controls.size())) return nullptr;
   return controls[static_cast<size_t>(index)];

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/IPluginEditor.h"
 #include "graphics/IArgbColor.h"
 #include "graphics/IBounds.h"
 #include "graphics/IChoiceMenu.h"
@@ -22,8 +23,8 @@ class RasterSysBitmap;
 // parameters in step. Everything that needs a native window is a virtual
 // operation the window subclass provides; the core's own bodies for those do
 // nothing (or answer false / null), so the core also runs without a window.
-// Takes no lock of its own.
-class IGraphics {
+// It is the plugin's editor (IPluginEditor). Takes no lock of its own.
+class IGraphics : public IPluginEditor {
 public:
   // Plugin constructor.
   IGraphics(IAudioPlugin* plugin, int width, int height, int frameRate);
@@ -60,13 +61,13 @@ public:
   virtual bool OpenWebAddress(const char* address, const char* title, const char* confirmText,
                               const char* errorText);
   // GUI thread. Window: creates the editor window inside the host's parent.
-  virtual void* OpenEditorWindow(void* parent);
+  void* OpenEditorWindow(void* parent) override;
   // GUI thread. Window.
-  virtual void CloseEditorWindow();
+  void CloseEditorWindow() override;
   // GUI thread. Window: the native window, or null when closed.
   virtual void* GetNativeWindow();
   // Plugin destructor. Deletes the controls (last first), then the back buffer.
-  virtual ~IGraphics();
+  ~IGraphics() override;
   // GUI thread. The window hides / shows the mouse pointer.
   virtual void HidePointer();
   virtual void ShowPointer();
@@ -81,7 +82,7 @@ public:
   // Through the process-wide image cache; a failed image gives a null bitmap of zero size.
   IImageStrip LoadImageStrip(int id, const char* name, int frames, bool horizontal);
   // Creates the width x height back buffer (when the plugin attaches the editor).
-  void CreateBackBuffer();
+  void CreateBackBuffer() override;
 
   // ---- painting (GUI thread) ----
   // Unites the bounds of every control that needs painting into region.
@@ -106,19 +107,21 @@ public:
 
   // ---- parameter synchronisation ----
   // Any thread holding plugLock: plugin -> every control bound to paramIndex.
-  void ApplyParameterFromPlug(int paramIndex, double value, bool normalized);
+  void ApplyParameterFromPlug(int paramIndex, double value, bool normalized) override;
   // Any thread holding plugLock: one control's value by index; out of range is ignored.
   void ApplyControlValue(int controlIndex, double normalized);
   // GUI thread: choice menu or text entry for a control's parameter.
   void PromptForParameter(IControl* control, IParameter* param, IBounds* rect);
 
   // ---- accessors (any thread once the editor is attached) ----
-  int Width() const { return width; }
-  int Height() const { return height; }
+  int Width() const override { return width; }
+  int Height() const override { return height; }
   int FrameRate() const { return frameRate; }
   int ControlCount() const { return static_cast<int>(controls.size()); }
   IControl* Control(int index) const;
   IAudioPlugin* Plugin() const { return plugin; }
+  // The graphics editor attached to plugin, or null (none attached, or another kind).
+  static IGraphics* AttachedTo(const IAudioPlugin* plugin);
   RasterSysBitmap* BackBuffer() const { return backBuffer; }
   const IBounds& CurrentPaintRegion() const { return paintRegion; }
   int CapturedControl() const { return capturedControl; }

@@ -1,9 +1,9 @@
 #include "instrument/EmbeddedImageEditor.h"
 
+#include "graphics/ImageResourceName.h"
 #include "graphics/RasterMemBitmap.h"
 #include "graphics/RasterPngDecoder.h"
 #include "instrument/EmbeddedImages.h"
-#include "win/ImageResourceName.h"
 
 namespace
 {

@@ -33,7 +33,7 @@ void IContactControlTrigger::PointerDown(int, int, const IPointerState*)
   drumVoice->note = kPadNote;
   drumVoice->Trigger();
   *lampOffFlag = 0;
-  IGraphics* editor = plug->Editor();
+  IGraphics* editor = IGraphics::AttachedTo(plug);
   if (editor && hitLampIndex >= 0 && hitLampIndex < editor->ControlCount())
     editor->ApplyControlValue(hitLampIndex, 0.0);
   *sinceHitCounter = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "graphics/IGraphics.h"
 #include "instrument/DrumVoice.h"
 #include "instrument/IMidiEventQueue.h"
 #include "vst/IAudioPluginVST.h"
@@ -39,6 +40,8 @@ public:
   // Control thread under plugLock. Queues the message; control changes also drive MIDI learn.
   void HandleMidiMessage(IMidiEvent* event) override;
 
+  // Any thread once constructed: the graphics editor this instrument built, or null.
+  IGraphics* Editor() const { return IGraphics::AttachedTo(this); }
   // Read access for tests and the editor; any thread holding plugLock.
   const DrumVoice& Voice() const { return voice; }
   int LearnMode() const { return learnMode; }

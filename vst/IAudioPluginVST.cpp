@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "graphics/IGraphics.h"
 
 namespace
 {
@@ -90,14 +89,14 @@ IAudioPluginVST::~IAudioPluginVST() = default;
 
 void IAudioPluginVST::SetEditorRectFromEditor()
 {
-  IGraphics* attached = Editor();
+  IPluginEditor* attached = Editor();
   editorRect.top = 0;
   editorRect.left = 0;
   editorRect.bottom = NarrowToRect(attached->Height());
   editorRect.right = NarrowToRect(attached->Width());
 }
 
-void IAudioPluginVST::AttachEditor(IGraphics* newEditor)
+void IAudioPluginVST::AttachEditor(IPluginEditor* newEditor)
 {
   if (!newEditor)
     return;

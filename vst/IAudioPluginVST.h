@@ -7,7 +7,6 @@
 #include "vst/IHostKind.h"
 #include "vst/VstAbi.h"
 
-class IGraphics;
 struct IMidiEvent;
 struct ISysExEvent;
 struct ITransportInfo;
@@ -61,7 +60,7 @@ public:
   void PrepareForHost() override;
   // Editor glue; construction thread or editor thread.
   void EditorResized(int width, int height) override;
-  void AttachEditor(IGraphics* editor) override;
+  void AttachEditor(IPluginEditor* editor) override;
   // Latency in frames; construction or control thread. The host is not told.
   void SetProcessingDelay(int frames) override;
   // MIDI out; audio thread (inside a block) or control thread.

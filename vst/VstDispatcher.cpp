@@ -11,7 +11,6 @@
 
 #include "core/DecimalText.h"
 #include "core/IParameter.h"
-#include "graphics/IGraphics.h"
 #include "vst/BoundedText.h"
 #include "vst/IAudioPluginVST.h"
 
@@ -169,7 +168,7 @@ struct VstDispatch
       if (parameter->NegateDisplay())
         value = -value;
     }
-    if (IGraphics* editor = call.plug.Editor())
+    if (IPluginEditor* editor = call.plug.Editor())
       editor->ApplyParameterFromPlug(call.index, value, false);
     parameter->SetValueClamped(value);
     call.plug.ParameterChanged(call.index);
@@ -221,7 +220,7 @@ struct VstDispatch
 
   static intptr_t EditOpen(DispatchCall& call)
   {
-    IGraphics* editor = call.plug.Editor();
+    IPluginEditor* editor = call.plug.Editor();
     if (!editor || !editor->OpenEditorWindow(call.ptr))
       return 0;
     call.plug.EditorOpened();
@@ -230,7 +229,7 @@ struct VstDispatch
 
   static intptr_t EditClose(DispatchCall& call)
   {
-    IGraphics* editor = call.plug.Editor();
+    IPluginEditor* editor = call.plug.Editor();
     if (!editor)
       return 0;
     call.plug.EditorClosing();

@@ -7,7 +7,7 @@
 #include "graphics/RasterMemBitmap.h"
 #include "graphics/RasterPngDecoder.h"
 #include "graphics/RasterSysBitmap.h"
-#include "win/ImageResourceName.h"
+#include "graphics/ImageResourceName.h"
 #include "win/KeyTranslation.h"
 
 const char kEditorWindowClass[] = "IAudioPluginWndClass";

@@ -11,7 +11,7 @@
 
 #include "win/FileFilter.h"
 #include "win/FolderPath.h"
-#include "win/MenuIdentifiers.h"
+#include "graphics/MenuIdentifiers.h"
 
 namespace {
 

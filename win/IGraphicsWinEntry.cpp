@@ -4,7 +4,7 @@
 
 #include "core/IParameter.h"
 #include "graphics/IControl.h"
-#include "win/EntryRules.h"
+#include "graphics/EntryRules.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "core/IParameter.h"
-#include "win/EntryRules.h"
+#include "graphics/EntryRules.h"
+#include "graphics/ImageResourceName.h"
+#include "graphics/MenuIdentifiers.h"
 #include "win/FileFilter.h"
 #include "win/FolderPath.h"
-#include "win/ImageResourceName.h"
 #include "win/KeyTranslation.h"
-#include "win/MenuIdentifiers.h"
 
 TEST(KeyTranslation, MapsArrowsSpaceDigitsAndLettersOnly) {
   struct Case { unsigned int virtualKey; int key; };

@@ -1,4 +1,4 @@
-#include "win/ImageResourceName.h"
+#include "graphics/ImageResourceName.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "win/EntryRules.h"
+#include "graphics/EntryRules.h"
 
 #include "core/DecimalText.h"
 #include "core/IParameter.h"

@@ -1,4 +1,4 @@
-#include "win/MenuIdentifiers.h"
+#include "graphics/MenuIdentifiers.h"
 
 #include <cstdio>
 

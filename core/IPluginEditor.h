@@ -1,0 +1,23 @@
+#pragma once
+
+// What the plugin base and the host adapter need of an editor, declared here
+// so the plugin core knows no editor class: the graphics editor implements it
+// and the instrument, which builds the editor, hands it over.
+class IPluginEditor
+{
+public:
+  // Plugin destructor (control thread). Closes the window if open, then
+  // releases the controls and the back buffer.
+  virtual ~IPluginEditor() = default;
+  // Any thread holding plugLock: plugin -> every control bound to paramIndex.
+  virtual void ApplyParameterFromPlug(int paramIndex, double value, bool normalized) = 0;
+  // Construction thread, when the plugin attaches the editor.
+  virtual void CreateBackBuffer() = 0;
+  // GUI thread: creates the editor window inside the host's parent; null when it cannot.
+  virtual void* OpenEditorWindow(void* parent) = 0;
+  // GUI thread.
+  virtual void CloseEditorWindow() = 0;
+  // Any thread once attached: the editor's size in pixels.
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+};

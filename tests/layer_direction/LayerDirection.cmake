@@ -1,0 +1,43 @@
+# Fails when a layer includes a header of, or links a library of, a layer it
+# may not use (LayerRules.cmake).
+#   cmake -DSOURCE_DIR=<repo> -DLINK_EDGES=<file> -P LayerDirection.cmake
+# LINK_EDGES holds lines "target layer used-layer", written at configure time.
+include(${CMAKE_CURRENT_LIST_DIR}/LayerRules.cmake)
+
+set(violations "")
+foreach(layer ${layers})
+  file(GLOB sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  foreach(source ${sources})
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z0-9_]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[^\"]*\"([a-z0-9_]+)/.*$" "\\1" used "${line}")
+      list(FIND layers ${used} known)
+      list(FIND layer_${layer} ${used} allowed)
+      if(known GREATER_EQUAL 0 AND allowed LESS 0)
+        file(RELATIVE_PATH where ${SOURCE_DIR} ${source})
+        string(STRIP "${line}" line)
+        list(APPEND violations "${where}: ${line}  (${layer} may not use ${used})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+file(STRINGS ${LINK_EDGES} edges)
+foreach(edge ${edges})
+  separate_arguments(edge)
+  list(GET edge 0 target)
+  list(GET edge 1 layer)
+  list(GET edge 2 used)
+  list(FIND layer_${layer} ${used} allowed)
+  if(allowed LESS 0)
+    list(APPEND violations "target ${target} (${layer}) links ${used}")
+  endif()
+endforeach()
+
+list(LENGTH violations count)
+if(count GREATER 0)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "dependencies against the layer order:\n  ${text}")
+endif()
+list(LENGTH edges edgeCount)
+message(STATUS "layers point one way (${edgeCount} link edges checked)")
