@@ -143,6 +143,8 @@ void IGraphicsWin::SetEditorSize(int newWidth, int newHeight) {
   if (newWidth == Width() && newHeight == Height()) return;
   const int dw = newWidth - Width();
   const int dh = newHeight - Height();
+  // The box belongs to a control the core is about to delete.
+  CloseTextEntry();
   IGraphics::SetEditorSize(newWidth, newHeight);
   if (window == nullptr) return;
 

@@ -141,6 +141,11 @@ intptr_t IGraphicsWin::HandleEntryWindowMessage(unsigned int message, uintptr_t 
       entryState = EntryCancel;
       return 0;
     }
+    // Closing is the editor's own business whatever the box is doing.
+    if (message == WM_CLOSE) {
+      *consumed = false;
+      return 0;
+    }
     return DefWindowProcA(window, message, wParam, lParam);
   }
   if (press) {
