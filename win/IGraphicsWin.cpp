@@ -73,14 +73,17 @@ void* IGraphicsWin::OpenEditorWindow(void* parent) {
   int x = 0, y = 0, w = Width(), h = Height();
   parentWindow = parentHwnd;
 
-  // Opened again without a close: the new window takes the old one's place.
+  // Opened again without a close: the new window takes the old one's place,
+  // measured in the parent's client area (where child positions live, inside
+  // any border and caption of the parent).
   if (window != nullptr) {
-    RECT parentRect = {0, 0, 0, 0}, oldRect = {0, 0, 0, 0};
-    GetWindowRect(parentHwnd, &parentRect);
+    RECT oldRect = {0, 0, 0, 0};
     GetWindowRect(window, &oldRect);
+    POINT corner = {oldRect.left, oldRect.top};
+    ScreenToClient(parentHwnd, &corner);
     CloseEditorWindow();
-    x = oldRect.left - parentRect.left;
-    y = oldRect.top - parentRect.top;
+    x = corner.x;
+    y = corner.y;
     w = oldRect.right - oldRect.left;
     h = oldRect.bottom - oldRect.top;
   }

@@ -218,19 +218,27 @@ TEST_F(EditorWindowTest, ResizeLeavesTheHostFramesAloneForOtherInterfaces) {
 }
 
 TEST_F(EditorWindowTest, ReopenWithoutCloseKeepsPlaceAndSize) {
-  HWND first = Open();
+  // A parent with a border and a caption: its client area starts inside them.
+  HWND framed = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME, 3, 4,
+                                460, 560, frame, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(framed, nullptr);
+  HWND first = static_cast<HWND>(editor->OpenEditorWindow(framed));
+  ASSERT_NE(first, nullptr);
   SetWindowPos(first, nullptr, 11, 13, 200, 150, SWP_NOZORDER | SWP_NOACTIVATE);
-  HWND second = static_cast<HWND>(editor->OpenEditorWindow(inner));
+  HWND second = static_cast<HWND>(editor->OpenEditorWindow(framed));
   ASSERT_NE(second, nullptr);
   EXPECT_FALSE(IsWindow(first));
   EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 1);
-  RECT r, parent;
+  RECT r;
   GetWindowRect(second, &r);
-  GetWindowRect(inner, &parent);
-  EXPECT_EQ(r.left - parent.left, 11);
-  EXPECT_EQ(r.top - parent.top, 13);
+  POINT corner = {r.left, r.top};
+  ScreenToClient(framed, &corner);
+  EXPECT_EQ(corner.x, 11);
+  EXPECT_EQ(corner.y, 13);
   EXPECT_EQ(r.right - r.left, 200);
   EXPECT_EQ(r.bottom - r.top, 150);
+  editor->CloseEditorWindow();
+  DestroyWindow(framed);
 }
 
 TEST_F(EditorWindowTest, CloseMessageClosesTheEditor) {
