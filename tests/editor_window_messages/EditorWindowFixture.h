@@ -211,7 +211,7 @@ protected:
   }
 
   void TearDown() override {
-    delete plugin;  // deletes the editor, which closes its window
+    delete plugin;  // deletes the editor, which closes its window (null when a test deleted it)
     DestroyWindow(frame);
     PumpPosted();
   }

@@ -249,6 +249,62 @@ TEST_F(EditorWindowTest, CloseMessageClosesTheEditor) {
   EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
 }
 
+// The host tears its window down without effEditClose: the editor's own
+// window, or the frame around it with a text box open.
+TEST_F(EditorWindowTest, AWindowTheHostDestroysIsForgotten) {
+  for (bool destroyTheFrame : {false, true}) {
+    SCOPED_TRACE(destroyTheFrame ? "host frame destroyed, box open" : "editor window destroyed");
+    HWND hostFrame = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE, 2, 3, 400, 540, frame,
+                                     nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND w = static_cast<HWND>(editor->OpenEditorWindow(hostFrame));
+    ASSERT_NE(w, nullptr);
+    if (destroyTheFrame) {
+      IBounds rect(20, 20, 60, 36);
+      editor->OpenTextEntry(knob, knob->TextStyle(), &rect, "", plugin->Parameter(kLevelParam));
+      ASSERT_NE(editor->EntryWindow(), nullptr);
+    }
+    DestroyWindow(destroyTheFrame ? hostFrame : w);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_FALSE(editor->HasWindow());
+    EXPECT_EQ(editor->GetNativeWindow(), nullptr);
+    EXPECT_EQ(editor->EntryWindow(), nullptr);
+    EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+
+    // Opened in a new parent: the editor's whole size at its corner, all painted.
+    editor->presented.clear();
+    HWND again = static_cast<HWND>(editor->OpenEditorWindow(inner));
+    ASSERT_NE(again, nullptr);
+    RECT r;
+    GetWindowRect(again, &r);
+    POINT corner = {r.left, r.top};
+    ScreenToClient(inner, &corner);
+    EXPECT_EQ(corner.x, 0);
+    EXPECT_EQ(corner.y, 0);
+    EXPECT_EQ(r.right - r.left, kWidth);
+    EXPECT_EQ(r.bottom - r.top, kHeight);
+    EXPECT_TRUE(PumpUntil([this] { return editor->PresentedPixels() >= static_cast<long>(kWidth) * kHeight; }));
+    EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 1);
+    editor->CloseEditorWindow();
+    EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+    EXPECT_FALSE(ClassRegistered());
+    if (!destroyTheFrame) DestroyWindow(hostFrame);
+  }
+}
+
+TEST_F(EditorWindowTest, EditorDestroyedOnAnotherThreadHandsItsWindowBack) {
+  HWND w = Open();
+  std::thread([this] { delete plugin; }).join();  // effClose from a host's worker thread
+  plugin = nullptr;
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+  // Until its own thread destroys it, what reaches the window reaches no editor.
+  SendMessageA(w, WM_TIMER, 2, 0);
+  SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
+  SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(45, 20));
+  InvalidateRect(w, nullptr, FALSE);
+  UpdateWindow(w);
+  EXPECT_TRUE(PumpUntil([w] { return !IsWindow(w); }));
+}
+
 TEST_F(EditorWindowTest, HiddenPointerComesBackWhereItWasHidden) {
   SetCursorPos(100, 120);
   editor->HidePointer();

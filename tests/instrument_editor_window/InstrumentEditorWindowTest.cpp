@@ -303,6 +303,34 @@ TEST_F(InstrumentEditorWindow, ReopeningWithoutCloseAndManyOpenCloseCycles)
   EXPECT_GT(KnobFrameShown(kLevelKnob, 30), 0.99);
 }
 
+TEST_F(InstrumentEditorWindow, AfterTheHostDestroysItsFrameTheEditorOpensAgainWhole)
+{
+  ASSERT_EQ(h.Dispatch(effEditClose), 1);
+  HWND frame = CreateWindowExA(0, "TamblorTestParent", "", WS_CHILD | WS_VISIBLE, 4, 6, 380, 530, parent, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, frame), 1);
+  HWND first = static_cast<HWND>(h.plug->Editor()->GetNativeWindow());
+  DestroyWindow(frame);  // no effEditClose first
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_EQ(h.plug->Editor()->GetNativeWindow(), nullptr);
+  EXPECT_EQ(h.Dispatch(effEditClose), 1);  // late, and nothing left to close
+
+  ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, parent), 1);
+  window = static_cast<HWND>(h.plug->Editor()->GetNativeWindow());
+  ASSERT_NE(window, nullptr);
+  RECT r;
+  GetWindowRect(window, &r);
+  POINT corner = {r.left, r.top};
+  ScreenToClient(parent, &corner);
+  EXPECT_EQ(corner.x, 0);
+  EXPECT_EQ(corner.y, 0);
+  EXPECT_EQ(r.right - r.left, 336);
+  EXPECT_EQ(r.bottom - r.top, 511);
+  PumpUntilPainted(h.plug->Editor());
+  EXPECT_GT(KnobFrameShown(kLevelKnob, 30), 0.99);
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 1);
+}
+
 TEST_F(InstrumentEditorWindow, TwoInstancesEditorsOpenAtOnce)
 {
   TamblorHarness second;
