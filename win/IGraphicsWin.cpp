@@ -173,6 +173,7 @@ void* IGraphicsWin::OpenEditorWindow(void* parent) {
 // plugLock, which a message the window is handling may be waiting for.
 void IGraphicsWin::CloseEditorWindow() {
   if (window == nullptr) return;
+  ReleaseCapture();  // a drag in progress ends with its endEdit
   // Messages sent while the window goes away belong to no open editor.
   HWND closing = LetGoOfWindow(false);
   DestroyFromAnyThread(closing);  // takes its timer and any entry box with it
@@ -335,10 +336,15 @@ intptr_t IGraphicsWin::HandleWindowMessage(unsigned int message, uintptr_t wPara
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
       IPointerState state = PointerStateFromKeys(wParam);
-      ::ReleaseCapture();
+      // Released after the release is routed, so its capture change finds no drag to end.
       RoutePointerUp(x, y, &state);
+      ::ReleaseCapture();
       return 0;
     }
+
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != window) RouteCaptureLost();
+      return 0;
 
     case WM_LBUTTONDBLCLK: {
       IPointerState state = PointerStateFromKeys(wParam);

@@ -58,9 +58,7 @@ void ModuleFolder(HMODULE module, std::string& out) {
 }  // namespace
 
 IChoiceMenu* IGraphicsWin::ShowChoiceMenu(IChoiceMenu* menu, IBounds* anchor) {
-  capturedControl = -1;
-  lastPointerX = -1;
-  lastPointerY = -1;
+  ReleaseCapture();
   if (menu == nullptr || window == nullptr) return nullptr;
 
   int counter = 0;

@@ -140,8 +140,8 @@ intptr_t IGraphicsWin::HandleEntryWindowMessage(unsigned int message, uintptr_t 
       entryState = EntryCancel;
       return 0;
     }
-    // Closing is the editor's own business whatever the box is doing.
-    if (message == WM_CLOSE) {
+    // Closing and a lost capture are the editor's own business whatever the box is doing.
+    if (message == WM_CLOSE || message == WM_CAPTURECHANGED) {
       *consumed = false;
       return 0;
     }

@@ -132,18 +132,103 @@ TEST_F(EditorWindowTest, DoubleClickRestoresTheKnobOrCapturesAsAPress) {
   HWND w = Open();
   knob->ApplyTypedValue(0.9);
   plugin->events.clear();
+  // What Windows sends for a double click: press, release, double click, release.
+  PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
+  PostMessageA(w, WM_LBUTTONUP, 0, Point(45, 45));
   PostMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, Point(45, 45));
   PumpPosted();
   EXPECT_DOUBLE_EQ(knob->Value(), 0.5);  // the value it had when attached
-  EXPECT_EQ(plugin->events, std::vector<std::string>{"automate 0"});
   EXPECT_EQ(GetCapture(), nullptr);
+  PostMessageA(w, WM_LBUTTONUP, 0, Point(45, 45));
+  PumpPosted();
+  // The double click is one whole gesture; the release after it ends nothing.
+  const std::vector<std::string> expected = {"begin 0", "end 0", "begin 0", "automate 0", "end 0"};
+  EXPECT_EQ(plugin->events, expected);
+  EXPECT_EQ(GestureFault(plugin->events), "");
 
   recorder->SetDoubleClickAsPress(true);
   PostMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, Point(160, 310));
   PumpPosted();
   EXPECT_EQ(GetCapture(), w);
   EXPECT_EQ(recorder->events, std::vector<std::string>{"down @160,310 L"});
-  ReleaseCapture();
+  PostMessageA(w, WM_LBUTTONUP, 0, Point(160, 310));
+  PumpPosted();
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// Another window takes the mouse in the middle of a knob drag. Each thief
+// really calls SetCapture (or releases it, as switching applications does).
+TEST_F(EditorWindowTest, ALostCaptureEndsTheDragAtOnce) {
+  struct Thief {
+    const char* name;
+    std::function<void(HWND editorFrame)> take;
+  };
+  const Thief thieves[] = {
+      {"another window", [](HWND editorFrame) {
+         HWND other = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                                      GetParent(editorFrame), nullptr, GetModuleHandleA(nullptr), nullptr);
+         SetCapture(other);
+         ReleaseCapture();
+         DestroyWindow(other);
+       }},
+      {"the host's frame", [](HWND editorFrame) { SetCapture(editorFrame); }},
+      {"released by the system", [](HWND) { ReleaseCapture(); }},
+  };
+  HWND w = Open();
+  POINT over = {160, 310};  // the recorder, away from the knob
+  ClientToScreen(w, &over);
+  for (const Thief& thief : thieves) {
+    SCOPED_TRACE(thief.name);
+    plugin->events.clear();
+    recorder->events.clear();
+    const double before = knob->Value();
+    PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
+    PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(45, 35));
+    PumpPosted();
+    ASSERT_EQ(GetCapture(), w);
+    ASSERT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "automate 0"}));
+
+    thief.take(inner);
+    EXPECT_NE(GetCapture(), w);
+    EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "automate 0", "end 0"}));
+    EXPECT_EQ(editor->CapturedControl(), -1);
+    const double dragged = knob->Value();
+    EXPECT_NE(dragged, before);
+
+    // Later moves, wheel turns and keys no longer go to the knob.
+    PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(45, 20));
+    PostMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), Point(over.x, over.y));
+    PumpPosted();
+    SetCursorPos(over.x, over.y);
+    SendMessageA(w, WM_KEYDOWN, 'A', 0);
+    PostMessageA(w, WM_LBUTTONUP, 0, Point(45, 20));
+    PumpPosted();
+    EXPECT_EQ(knob->Value(), dragged);
+    const std::vector<std::string> toRecorder = {"wheel 1 @160,310 ", "key 15 @160,310"};
+    EXPECT_EQ(recorder->events, toRecorder);
+    EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "automate 0", "end 0"}));
+    ReleaseCapture();
+  }
+}
+
+TEST_F(EditorWindowTest, TheHostDestroyingItsFrameMidDragEndsTheGesture) {
+  HWND w = Open();
+  PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
+  PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(45, 35));
+  PumpPosted();
+  ASSERT_EQ(GetCapture(), w);
+  DestroyWindow(inner);
+  EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "automate 0", "end 0"}));
+  EXPECT_EQ(editor->CapturedControl(), -1);
+}
+
+TEST_F(EditorWindowTest, ClosingMidDragEndsTheGesture) {
+  HWND w = Open();
+  PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
+  PumpPosted();
+  ASSERT_EQ(GetCapture(), w);
+  editor->CloseEditorWindow();
+  EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "end 0"}));
 }
 
 TEST_F(EditorWindowTest, WheelCountsNotchesAtWindowPositions) {
@@ -158,7 +243,7 @@ TEST_F(EditorWindowTest, WheelCountsNotchesAtWindowPositions) {
   const std::vector<std::string> expected = {"wheel 0 @160,310 ", "wheel -2 @160,310 S"};
   EXPECT_EQ(recorder->events, expected);
   EXPECT_NEAR(knob->Value(), 0.53, 1e-9);  // three notches of 0.01
-  EXPECT_EQ(plugin->events, std::vector<std::string>{"automate 0"});  // no edit gesture around it
+  EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "automate 0", "end 0"}));  // a gesture of its own
 }
 
 TEST_F(EditorWindowTest, KeysGoToTheControlUnderThePointerOrToTheHost) {

@@ -69,7 +69,7 @@ TEST_F(TextEntryTest, ReturnCommitsOnTheNextTick) {
   EXPECT_FALSE(IsWindow(box));
   EXPECT_DOUBLE_EQ(knob->Value(), 0.25);
   EXPECT_DOUBLE_EQ(plugin->Parameter(kLevelParam)->Value(), 0.25);
-  EXPECT_EQ(plugin->events, std::vector<std::string>{"automate 0"});
+  EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "automate 0", "end 0"}));
   EXPECT_EQ(editor->EntryState(), EntryIdle);
 }
 
