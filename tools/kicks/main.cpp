@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/hostkit/AtomicFile.h"
+#include "tools/hostkit/PresetFile.h"
 #include "tools/hostkit/PresetTable.h"
 #include "tools/hostkit/WavFile.h"
 #include "tools/kicks/HitAnalysis.h"
@@ -32,8 +33,11 @@ const char* const kUsage =
     "  tamblor-kicks check TABLE DIR [--note N] [--hit-frame F]\n"
     "      DIR holds for each row 'NN Name.wav' (one hit of note N at frame F, 64-bit float)\n"
     "      and 'NN Name.txt' (the host's listing after loading the preset)\n"
-    "  tamblor-kicks hits  WAV --at S,S,... --hz HZ,HZ,... [--tolerance-ms MS]\n"
-    "      hits at these times with these pitches, both channels equal\n";
+    "  tamblor-kicks hits  WAV TABLE PRESET --at S,S,... --notes N,N,... [--tolerance-ms MS]\n"
+    "      hits of these notes at these times, each with the pitch and decay the preset's row\n"
+    "      promises for its note, both channels equal\n"
+    "  tamblor-kicks vestige TABLE FXP\n"
+    "      the preset's values as the parameter attributes of a VeSTige project element\n";
 
 int Usage()
 {
@@ -198,7 +202,7 @@ bool CheckOne(const hostkit::PresetTable& table, size_t index, const std::string
     fail(("the hit starts at frame " + std::to_string(onset) + ", not at the note's " + std::to_string(hitFrame)).c_str());
   if (wav.samples[1] != wav.samples[0])
     fail("the two channels differ");
-  if (!ring.fitted || ring.residual > 1e-6)
+  if (!ring.fitted || ring.residual > 1e-9)
     fail("the ring after the glide is not one decaying sinusoid");
   if (std::fabs(pitchError) > kRelativeTolerance)
     fail("the pitch is not the formula's");
@@ -241,10 +245,19 @@ int RunCheck(const hostkit::PresetTable& table, const std::string& dir, int note
   return ok ? 0 : 1;
 }
 
-int RunHits(const std::string& path, const std::vector<double>& times, const std::vector<double>& pitches,
-            double toleranceMs)
+int RunHits(const std::string& path, const hostkit::PresetTable& table, const std::string& preset,
+            const std::vector<double>& times, const std::vector<double>& notes, double toleranceMs)
 {
+  const hostkit::PresetTableRow* row = nullptr;
+  for (const hostkit::PresetTableRow& candidate : table.rows)
+    if (candidate.name == preset)
+      row = &candidate;
   hostkit::WavData wav;
+  if (!row || times.size() != notes.size())
+  {
+    std::fprintf(stderr, "tamblor-kicks: %s\n", row ? "--at and --notes differ in length" : "no such preset");
+    return 2;
+  }
   if (!LoadWav(path, &wav))
     return 1;
   const std::vector<double>& y = wav.samples[0];
@@ -264,31 +277,57 @@ int RunHits(const std::string& path, const std::vector<double>& times, const std
   }
   for (size_t k = 0; k < times.size(); ++k)
   {
+    KickExpectation kick;
+    std::string error;
+    if (!ExpectedKick(table, *row, int(notes[k]), &kick, &error))
+    {
+      std::fprintf(stderr, "tamblor-kicks: %s\n", error.c_str());
+      return 1;
+    }
     const double offsetMs = (double(onsets[k]) - times[k] * fs) * 1000.0 / fs;
     const size_t first = onsets[k] + size_t(RingStartSeconds() * fs);
-    size_t last = std::min(y.size(), onsets[k] + size_t(0.4 * fs));
+    size_t last = std::min(y.size(), onsets[k] + size_t(0.9 * fs));
     if (k + 1 < times.size())
       last = std::min(last, size_t(times[k + 1] * fs) - search);
     const RingMeasure ring = MeasureRing(y, first, last > first ? last - first : 0, fs);
-    const double expected = pitches[k < pitches.size() ? k : pitches.size() - 1];
-    const double error = Relative(ring.frequency, expected);
-    std::printf("hit %zu at %.4f s: starts %+.3f ms off, %.2f Hz (expected %.2f, %+.3f %%), decay %.4f s, "
-                "peak %.2f dBFS, misfit %.1e\n",
-                k + 1, times[k], offsetMs, ring.frequency, expected, 100.0 * error, ring.decayTime,
-                Db(PeakIn(y, onsets[k], size_t(kAttackSeconds * fs))), ring.residual);
+    const double pitchError = Relative(ring.frequency, kick.frequency);
+    const double decayError = Relative(ring.decayTime, kick.decayTime);
+    std::printf("hit %zu, note %d at %.3f s: starts %+.3f ms off, %.3f Hz (formula %.3f, %+.4f %%), "
+                "decay %.4f s (formula %.4f, %+.4f %%), misfit %.1e\n",
+                k + 1, int(notes[k]), times[k], offsetMs, ring.frequency, kick.frequency, 100.0 * pitchError,
+                ring.decayTime, kick.decayTime, 100.0 * decayError, ring.residual);
     if (std::fabs(offsetMs) > toleranceMs)
     {
       std::printf("  FAIL: the hit is not at its note's time\n");
       ok = false;
     }
-    if (!ring.fitted || ring.residual > 1e-2 || std::fabs(error) > kRelativeTolerance)
+    if (!ring.fitted || ring.residual > 1e-4 || std::fabs(pitchError) > kRelativeTolerance ||
+        std::fabs(decayError) > kRelativeTolerance)
     {
-      std::printf("  FAIL: the hit does not ring at its pitch\n");
+      std::printf("  FAIL: the hit does not ring at its note's pitch and decay\n");
       ok = false;
     }
   }
   std::printf("%s\n", ok ? "all hits in time and in tune" : "FAILED");
   return ok ? 0 : 1;
+}
+
+int RunVestige(const hostkit::PresetTable& table, const std::string& path)
+{
+  hostkit::FxFile file;
+  std::string error;
+  if (!hostkit::ReadFxFile(path, &file, &error) || file.isBank || file.program.isChunk ||
+      file.program.values.size() != table.parameterNames.size())
+  {
+    std::fprintf(stderr, "tamblor-kicks: %s: %s\n", path.c_str(),
+                 error.empty() ? "not a parameter program for this table" : error.c_str());
+    return 1;
+  }
+  std::printf("numparams=\"%zu\"", file.program.values.size());
+  for (size_t i = 0; i < file.program.values.size(); ++i)
+    std::printf(" param%zu=\"%zu:%s:%.9g\"", i, i, table.parameterNames[i].c_str(), double(file.program.values[i]));
+  std::printf("\n");
+  return 0;
 }
 
 }  // namespace
@@ -302,7 +341,7 @@ int main(int argc, char** argv)
   int note = 36;
   size_t hitFrame = 4800;
   double toleranceMs = 1.0;
-  std::vector<double> times, pitches;
+  std::vector<double> times, notes;
   for (int i = 2; i < argc; ++i)
   {
     const std::string arg = argv[i];
@@ -315,8 +354,8 @@ int main(int argc, char** argv)
       toleranceMs = std::atof(argv[++i]);
     else if (arg == "--at" && hasValue)
       times = NumberList(argv[++i]);
-    else if (arg == "--hz" && hasValue)
-      pitches = NumberList(argv[++i]);
+    else if (arg == "--notes" && hasValue)
+      notes = NumberList(argv[++i]);
     else if (arg.compare(0, 2, "--") == 0)
       return Usage();
     else
@@ -327,7 +366,11 @@ int main(int argc, char** argv)
     return LoadTable(positional[0].c_str(), &table) ? RunList(table, note) : 1;
   if (command == "check" && positional.size() == 2)
     return LoadTable(positional[0].c_str(), &table) ? RunCheck(table, positional[1], note, hitFrame) : 1;
-  if (command == "hits" && positional.size() == 1 && !times.empty() && !pitches.empty())
-    return RunHits(positional[0], times, pitches, toleranceMs);
+  if (command == "hits" && positional.size() == 3 && !times.empty())
+    return LoadTable(positional[1].c_str(), &table)
+               ? RunHits(positional[0], table, positional[2], times, notes, toleranceMs)
+               : 1;
+  if (command == "vestige" && positional.size() == 2)
+    return LoadTable(positional[0].c_str(), &table) ? RunVestige(table, positional[1]) : 1;
   return Usage();
 }
