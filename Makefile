@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 WINE32 = scripts/wine-run win32
 VALIDATE_LEVEL ?= 10
 
-.PHONY: all setup native win32 win64 test demo validate fuzz bench presets clean
+.PHONY: all setup native win32 win64 test demo validate fuzz bench presets sounds clean
 
 all: demo
 
@@ -32,6 +32,12 @@ presets: setup
 	@cmake --build build/native --target tamblor-host Tamblor -j $(JOBS) -- --quiet
 	@rm -f presets/*.fxp
 	@build/native/tamblor-host presets build/native/Tamblor.so presets/kicks.table presets
+
+# docs/sounds.png: every factory kick rendered through the 32-bit library.
+sounds: setup win32
+	@cmake --preset native >/dev/null
+	@cmake --build build/native --target tamblor-kicks -j $(JOBS) -- --quiet
+	@/usr/bin/python3 tools/sounds/make_sounds.py
 
 # Open-ended libFuzzer runs of every fuzz target (clang build in build/fuzz).
 FUZZ_SECONDS ?= 300

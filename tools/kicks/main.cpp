@@ -113,7 +113,7 @@ int RunList(const hostkit::PresetTable& table, int note)
       return 1;
     }
     std::printf("%s\t%s\t%s%s\t%.2f\t%.3f\t%s\n", hostkit::PresetFileName(table, i).c_str(), row.name.c_str(),
-                NoteName(kick.note).c_str(), kick.followsNote ? " (played)" : "", kick.frequency,
+                NoteName(kick.note).c_str(), kick.followsNote ? " as played" : "", kick.frequency,
                 kick.decayTime, row.character.c_str());
   }
   return 0;
