@@ -26,6 +26,30 @@ foreach(preset IN LISTS committed)
   endif()
 endforeach()
 
+# Rows the plugin cannot show as written, a name longer than hosts show and a
+# ragged row are refused with a message naming the fault, and nothing is written.
+file(STRINGS "${table}" header REGEX "^name ")
+set(valid_values "0.5000 | 0.5000 | 0 | 0 | 0.5000 | 0.5000 | off | off | off | off | off")
+set(faults
+  "Odd Decay | 0.5000 | 0.5000 | 0 | 0 | 0.55555 | 0.5000 | off | off | off | off | off | x=Decay shows '0.5555' after setting '0.55555'"
+  "Odd Switch | 0.5000 | 0.5000 | 0 | 0 | 0.5000 | 0.5000 | maybe | off | off | off | off | x=MIDI Tune shows"
+  "A Name Far Too Long For Hosts | ${valid_values} | x=longer than 24 characters"
+  "Ragged | 0.5000 | x=3 cells where the header has 13")
+foreach(fault IN LISTS faults)
+  string(REGEX MATCH "^(.*)=([^=]*)$" matched "${fault}")
+  set(message "${CMAKE_MATCH_2}")
+  file(REMOVE_RECURSE "${WORK_DIR}/refused")
+  file(MAKE_DIRECTORY "${WORK_DIR}/refused")
+  file(WRITE "${WORK_DIR}/refused.table" "${header}\nFine Row | ${valid_values} | ok\n${CMAKE_MATCH_1}\n")
+  host_run(RUNNER ${NATIVE_HOST} EXPECT_EXIT 1 ARGS presets ${NATIVE_PLUGIN} refused.table refused)
+  string(FIND "${host_output}" "${message}" at)
+  file(GLOB written "${WORK_DIR}/refused/*")
+  if(at EQUAL -1 OR written)
+    message(SEND_ERROR "the table row '${CMAKE_MATCH_1}' should be refused with \"${message}\" "
+                       "and nothing written:\n${host_output}\nwritten: ${written}")
+  endif()
+endforeach()
+
 # 2. One hit of each preset through each Windows library, 64-bit samples.
 string(REPLACE "|" ";" windows_trees "${WINDOWS_TREES}")
 set(targets)

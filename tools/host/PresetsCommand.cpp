@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tools/host/Commands.h"
 #include "tools/host/PluginSession.h"
@@ -63,19 +64,24 @@ int RunPresets(const HostOptions& options)
                 std::to_string(plugin->ParameterCount()) + " parameters");
     return 1;
   }
+  // Every row is checked before the first file is written, so a fault
+  // leaves the folder as it was.
+  std::vector<hostkit::FxProgram> programs(table.rows.size());
   for (size_t i = 0; i < table.rows.size(); ++i)
   {
-    const hostkit::PresetTableRow& row = table.rows[i];
-    hostkit::FxProgram program;
-    if (!ApplyRow(*plugin, table, row) || !hostkit::CaptureProgram(*plugin, false, &program, &error))
+    if (!ApplyRow(*plugin, table, table.rows[i]))
+      return 1;
+    if (!hostkit::CaptureProgram(*plugin, false, &programs[i], &error))
     {
-      if (!error.empty())
-        ReportError(error);
+      ReportError(error);
       return 1;
     }
-    program.name = row.name;
+    programs[i].name = table.rows[i].name;
+  }
+  for (size_t i = 0; i < programs.size(); ++i)
+  {
     const std::string path = options.otherFilePath + "/" + hostkit::PresetFileName(table, i);
-    const std::string bytes = hostkit::SerializeFxProgram(program);
+    const std::string bytes = hostkit::SerializeFxProgram(programs[i]);
     if (!hostkit::WriteFileAtomically(path, bytes.data(), bytes.size(), &error))
     {
       ReportError(error);
