@@ -23,7 +23,7 @@ test: setup native linux win32 win64
 demo: setup linux win32 win64
 	@scripts/demo
 
-validate: setup win32 win64
+validate: setup linux win32 win64
 	@scripts/validate $(VALIDATE_LEVEL)
 
 # Open-ended libFuzzer runs of every fuzz target (clang build in build/fuzz).
