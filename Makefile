@@ -33,11 +33,15 @@ fuzz: setup
 	@cmake --build build/fuzz --target fuzz_libfuzzer -j $(JOBS) -- --quiet
 	@scripts/fuzz $(FUZZ_SECONDS)
 
-# Google Benchmark programs, optimised build (build/bench).
+# Google Benchmark programs, optimised builds: native (build/bench) and the
+# same programs for 32-bit Windows under Wine (build/bench-win32).
 bench: setup
 	@cmake --preset bench >/dev/null
 	@cmake --build build/bench --target benchmarks -j $(JOBS) -- --quiet
+	@cmake --preset bench-win32 >/dev/null
+	@cmake --build build/bench-win32 --target benchmarks -j $(JOBS) -- --quiet
 	@for b in build/bench/*_benchmark; do echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
+	@for b in build/bench-win32/*_benchmark.exe; do echo "== $$b"; $(WINE32) "$$b" --benchmark_min_time=0.2 | tr -d '\r'; done
 
 clean:
-	rm -rf build/native build/linux build/win32 build/win64 build/bench build/fuzz out
+	rm -rf build/native build/linux build/win32 build/win64 build/bench build/bench-win32 build/fuzz out
