@@ -6,6 +6,7 @@
 #include "graphics/IArgbColor.h"
 #include "graphics/IBounds.h"
 #include "graphics/IChoiceMenu.h"
+#include "graphics/IEditGesture.h"
 #include "graphics/IImageBlend.h"
 #include "graphics/IImageStrip.h"
 #include "graphics/IKeyCode.h"
@@ -23,6 +24,9 @@ class RasterSysBitmap;
 // parameters in step. Everything that needs a native window is a virtual
 // operation the window subclass provides; the core's own bodies for those do
 // nothing (or answer false / null), so the core also runs without a window.
+// Those bodies are also the "not available" answers of the dialogs (message
+// box 0, no file, no colour, no web page, no menu choice): a window that has
+// no such service (X11) inherits them rather than pretending.
 // It is the plugin's editor (IPluginEditor). Takes no lock of its own.
 class IGraphics : public IPluginEditor {
 public:
@@ -104,6 +108,10 @@ public:
   void RouteLeave();
   bool RouteKeyPress(int x, int y, int key);
   int FindControlAt(int x, int y, bool hover);
+  // The window lost the mouse capture to someone else (another window, the
+  // host, a switch of application): the captured control is released where
+  // the pointer was last seen and its gesture ends at once.
+  void RouteCaptureLost();
 
   // ---- parameter synchronisation ----
   // Any thread holding plugLock: plugin -> every control bound to paramIndex.
@@ -112,6 +120,8 @@ public:
   void ApplyControlValue(int controlIndex, double normalized);
   // GUI thread: choice menu or text entry for a control's parameter.
   void PromptForParameter(IControl* control, IParameter* param, IBounds* rect);
+  // GUI thread: a value the user gave a control, to the plugin inside an edit gesture.
+  void SendControlValue(int paramIndex, double normalized);
 
   // ---- accessors (any thread once the editor is attached) ----
   int Width() const override { return width; }
@@ -131,7 +141,8 @@ public:
   void MarkAllDirty();
 
 protected:
-  // Window subclass: forget the pointer capture (menus, resizing).
+  // Window subclass: forget the pointer capture and end its gesture (menus,
+  // resizing, closing).
   void ReleaseCapture();
   void DeleteControls();
   bool DrawOrMeasureText(ITextStyle* style, const char* text, IBounds* rect, bool measure);
@@ -148,4 +159,8 @@ protected:
   int lastPointerX = 0;
   int lastPointerY = 0;
   bool hoverEnabled = false;
+  IEditGesture gesture;
+
+private:
+  void ForgetCapture();
 };
