@@ -161,13 +161,18 @@ void IAudioPlugin::CreateChannels(int inputTotal, int outputTotal)
 
 IAudioPlugin::~IAudioPlugin()
 {
-  delete editor;
-  editor = nullptr;
+  DestroyEditor();
   parameters.reset();
   presets.reset();
   inputs.reset();
   outputs.reset();
   channelLayouts.reset();
+}
+
+void IAudioPlugin::DestroyEditor()
+{
+  delete editor;
+  editor = nullptr;
 }
 
 // --- default virtual behaviour ---

@@ -79,7 +79,8 @@ public:
   IAudioPlugin& operator=(const IAudioPlugin&) = delete;
 
   // --- virtual operations, slot order 0..41 ---
-  // Control thread (effClose). Destroys the editor, then every list last to first.
+  // Control thread (effClose). Destroys the editor (unless a derived
+  // destructor already has), then every list last to first.
   virtual ~IAudioPlugin();
   // Control thread. Sample rate or block size changed.
   virtual void ResetDsp();
@@ -252,6 +253,10 @@ protected:
   int maxBlockFrames = 0;
   int processingDelay = 0;
   IPluginEditor* editor = nullptr;  // the graphics editor, seen through what the base needs of it
+
+  // Control thread, first thing in a derived destructor: the editor goes
+  // while everything its controls point to is still whole. Later calls do nothing.
+  void DestroyEditor();
 
 private:
   void ParseChannelLayouts(const char* text);

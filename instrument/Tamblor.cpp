@@ -50,7 +50,11 @@ Tamblor::Tamblor(audioMasterCallback host)
     Editor()->ApplyControlValue(hitLampControl, 1.0);
 }
 
-Tamblor::~Tamblor() = default;
+// The editor goes before the voice and the lamp counters its controls point to.
+Tamblor::~Tamblor()
+{
+  DestroyEditor();
+}
 
 void Tamblor::SetupParameters()
 {

@@ -82,8 +82,12 @@ IAudioPluginVST::IAudioPluginVST(audioMasterCallback host, const IAudioPluginCon
   pieceOutputs64.assign(static_cast<size_t>(OutputCount()), nullptr);
 }
 
-// The chunk buffers go with the members, then the base tears down the rest.
-IAudioPluginVST::~IAudioPluginVST() = default;
+// The editor first; then the chunk buffers go with the members, and the base
+// tears down the rest.
+IAudioPluginVST::~IAudioPluginVST()
+{
+  DestroyEditor();
+}
 
 // Editor --------------------------------------------------------------------
 
