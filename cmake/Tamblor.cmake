@@ -25,10 +25,14 @@ else()
   set(TAMBLOR_PLATFORM native)
 endif()
 
-# Warnings are errors for our own sources only (not for third-party code).
+# Warnings are errors for our own sources only: the flags go on our targets,
+# never into CMAKE_<LANG>_FLAGS; third-party headers arrive through imported
+# targets (GTest, PNG, benchmark), which CMake passes as system includes; and
+# third-party libraries are built by scripts/setup with their own flags.
+set(TAMBLOR_WARNING_FLAGS -Wall -Wextra -Werror)
 # Sanitizers go per target, so a ThreadSanitizer program can live in the same tree.
 function(tamblor_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE ${TAMBLOR_WARNING_FLAGS})
   if(TAMBLOR_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                               -fno-sanitize-recover=undefined)
@@ -114,7 +118,7 @@ function(tamblor_tsan_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror -fsanitize=thread -O1 -g)
+  target_compile_options(${name} PRIVATE ${TAMBLOR_WARNING_FLAGS} -fsanitize=thread -O1 -g)
   target_link_options(${name} PRIVATE -fsanitize=thread)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${TAMBLOR_PLATFORM}.${name} COMMAND ${name} --gtest_brief=1)
