@@ -35,7 +35,8 @@ public:
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
 
-  // ---- virtual operations, in slot order ----
+  // ---- virtual operations, in slot order (after IPluginEditor's, which the
+  // window, size and parameter operations below implement) ----
   // GUI thread. Window: copy that region of the back buffer onto the window.
   virtual bool PresentRegion(const IBounds* region);
   // GUI thread. Measures text in style; adjusts rect to the text's extent.
