@@ -21,7 +21,12 @@ IReentrantLock::~IReentrantLock()
   DeleteCriticalSection(SectionIn(storage));
 }
 
-void IReentrantLock::Lock()
+bool IReentrantLock::TryLock()
+{
+  return TryEnterCriticalSection(SectionIn(storage)) != 0;
+}
+
+void IReentrantLock::WaitAndLock()
 {
   EnterCriticalSection(SectionIn(storage));
 }
