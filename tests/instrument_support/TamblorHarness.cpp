@@ -1,6 +1,7 @@
 #include "tests/instrument_support/TamblorHarness.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "vst/ModuleHandle.h"
@@ -79,17 +80,34 @@ intptr_t TamblorHarness::Dispatch(int32_t opcode, int32_t index, intptr_t value,
 
 void TamblorHarness::Send(int offset, uint8_t status, uint8_t data1, uint8_t data2)
 {
-  VstMidiEvent midi = {};
-  midi.type = kVstMidiType;
-  midi.byteSize = sizeof(VstMidiEvent);
-  midi.deltaFrames = offset;
-  midi.midiData[0] = static_cast<char>(status);
-  midi.midiData[1] = static_cast<char>(data1);
-  midi.midiData[2] = static_cast<char>(data2);
-  VstEvents events = {};
-  events.numEvents = 1;
-  events.events[0] = reinterpret_cast<VstEvent*>(&midi);
-  Dispatch(effProcessEvents, 0, 0, &events);
+  IMidiEvent message;
+  message.sampleOffset = offset;
+  message.statusByte = status;
+  message.dataByte1 = data1;
+  message.dataByte2 = data2;
+  SendAll({message});
+}
+
+void TamblorHarness::SendAll(const std::vector<IMidiEvent>& messages)
+{
+  std::vector<VstMidiEvent> midi(messages.size());
+  for (size_t i = 0; i < messages.size(); ++i)
+  {
+    midi[i].type = kVstMidiType;
+    midi[i].byteSize = sizeof(VstMidiEvent);
+    midi[i].deltaFrames = messages[i].sampleOffset;
+    midi[i].midiData[0] = static_cast<char>(messages[i].statusByte);
+    midi[i].midiData[1] = static_cast<char>(messages[i].dataByte1);
+    midi[i].midiData[2] = static_cast<char>(messages[i].dataByte2);
+  }
+  // The record declares two entries; a host allocates as many as it sends.
+  const size_t entries = std::max<size_t>(2, midi.size());
+  std::vector<unsigned char> storage(offsetof(VstEvents, events) + entries * sizeof(VstEvent*));
+  VstEvents* events = reinterpret_cast<VstEvents*>(storage.data());
+  events->numEvents = static_cast<int32_t>(midi.size());
+  for (size_t i = 0; i < midi.size(); ++i)
+    events->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+  Dispatch(effProcessEvents, 0, 0, events);
 }
 
 void TamblorHarness::NoteOn(int offset, int note, int velocity, int channel)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/IMidiEvent.h"
 #include "instrument/Tamblor.h"
 #include "vst/VstAbi.h"
 
@@ -38,6 +39,8 @@ public:
   intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
   // One effProcessEvents call with one short message.
   void Send(int offset, uint8_t status, uint8_t data1, uint8_t data2);
+  // One effProcessEvents call with these messages, in this order.
+  void SendAll(const std::vector<IMidiEvent>& messages);
   void NoteOn(int offset, int note = 36, int velocity = 127, int channel = 0);
   void Controller(int cc, int value, int channel = 0);
   void SetParameter(int index, float normalized);
