@@ -1,7 +1,6 @@
 #include "tests/instrument_support/TamblorHarness.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstring>
 
 #include "vst/ModuleHandle.h"
@@ -88,26 +87,30 @@ void TamblorHarness::Send(int offset, uint8_t status, uint8_t data1, uint8_t dat
   SendAll({message});
 }
 
-void TamblorHarness::SendAll(const std::vector<IMidiEvent>& messages)
+void TamblorHarness::SendAll(std::initializer_list<IMidiEvent> messages)
 {
-  std::vector<VstMidiEvent> midi(messages.size());
-  for (size_t i = 0; i < messages.size(); ++i)
-  {
-    midi[i].type = kVstMidiType;
-    midi[i].byteSize = sizeof(VstMidiEvent);
-    midi[i].deltaFrames = messages[i].sampleOffset;
-    midi[i].midiData[0] = static_cast<char>(messages[i].statusByte);
-    midi[i].midiData[1] = static_cast<char>(messages[i].dataByte1);
-    midi[i].midiData[2] = static_cast<char>(messages[i].dataByte2);
-  }
+  // On the stack: the tests count the plugin's allocations around deliveries.
+  constexpr size_t kMost = 16;
+  VstMidiEvent midi[kMost] = {};
   // The record declares two entries; a host allocates as many as it sends.
-  const size_t entries = std::max<size_t>(2, midi.size());
-  std::vector<unsigned char> storage(offsetof(VstEvents, events) + entries * sizeof(VstEvent*));
-  VstEvents* events = reinterpret_cast<VstEvents*>(storage.data());
-  events->numEvents = static_cast<int32_t>(midi.size());
-  for (size_t i = 0; i < midi.size(); ++i)
-    events->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
-  Dispatch(effProcessEvents, 0, 0, events);
+  alignas(VstEvents) unsigned char storage[sizeof(VstEvents) + kMost * sizeof(VstEvent*)] = {};
+  VstEvents* list = reinterpret_cast<VstEvents*>(storage);
+  size_t n = 0;
+  for (const IMidiEvent& message : messages)
+  {
+    if (n == kMost)
+      break;
+    midi[n].type = kVstMidiType;
+    midi[n].byteSize = sizeof(VstMidiEvent);
+    midi[n].deltaFrames = message.sampleOffset;
+    midi[n].midiData[0] = static_cast<char>(message.statusByte);
+    midi[n].midiData[1] = static_cast<char>(message.dataByte1);
+    midi[n].midiData[2] = static_cast<char>(message.dataByte2);
+    list->events[n] = reinterpret_cast<VstEvent*>(&midi[n]);
+    ++n;
+  }
+  list->numEvents = static_cast<int32_t>(n);
+  Dispatch(effProcessEvents, 0, 0, list);
 }
 
 void TamblorHarness::NoteOn(int offset, int note, int velocity, int channel)
