@@ -174,12 +174,24 @@ inline LPARAM Point(int x, int y) {
   return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y)));
 }
 
+// The timer ticks of one window that the GUI thread has taken from its queue.
+struct TickCount {
+  static inline HWND window = nullptr;
+  static inline int taken = 0;
+  static LRESULT CALLBACK See(int code, WPARAM removal, LPARAM message) {
+    const MSG* msg = reinterpret_cast<const MSG*>(message);
+    if (code == HC_ACTION && removal == PM_REMOVE && msg->message == WM_TIMER && msg->hwnd == window) ++taken;
+    return CallNextHookEx(nullptr, code, removal, message);
+  }
+};
+
 class EditorWindowTest : public ::testing::Test {
 protected:
   static constexpr int kWidth = 336;
   static constexpr int kHeight = 511;
 
   void SetUp() override {
+    tickHook = SetWindowsHookExA(WH_GETMESSAGE, &TickCount::See, nullptr, GetCurrentThreadId());
     RegisterHostClass();
     HostKeys().clear();
     host = SharedHostWindow();
@@ -212,6 +224,7 @@ protected:
   }
 
   void TearDown() override {
+    UnhookWindowsHookEx(tickHook);
     delete plugin;  // deletes the editor, which closes its window
     DestroyWindow(frame);
     PumpPosted();
@@ -219,14 +232,23 @@ protected:
 
   HWND Open() {
     HWND w = static_cast<HWND>(editor->OpenEditorWindow(inner));
-    Pump(100);  // first paints
+    NextTicks(2);  // first paints
     editor->presented.clear();
     plugin->events.clear();
     return w;
   }
 
-  // Waits for the next repaint tick (the timer runs every 40 ms).
-  void NextTicks(int ticks) { Pump(40 * ticks + 20); }
+  // Handles the window's next `ticks` timer ticks, however late they come on
+  // a loaded machine: a count of ticks taken, not a guess of their time.
+  void NextTicks(int ticks) {
+    TickCount::window = static_cast<HWND>(editor->GetNativeWindow());
+    ASSERT_NE(TickCount::window, nullptr);
+    const int target = TickCount::taken + ticks;
+    for (PumpPosted(); TickCount::taken < target; PumpPosted()) {
+      // A safety net only: a timer that never fires fails instead of hanging.
+      ASSERT_NE(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT), WAIT_TIMEOUT) << "no tick in 5 s";
+    }
+  }
 
   TestPlugin* plugin = nullptr;
   CountingEditor* editor = nullptr;
@@ -238,6 +260,7 @@ protected:
   int knobIndex = -1;
   HWND host = nullptr;
   HWND frame = nullptr;
+  HHOOK tickHook = nullptr;
   HWND inner = nullptr;
 };
 
