@@ -44,6 +44,7 @@ TestPlugin::TestPlugin(audioMasterCallback host, const TestPluginOptions& option
   while (inFlight > most && !mostConstructionsAtOnce.compare_exchange_weak(most, inFlight))
   {
   }
+  passThrough = options.passThrough;
   if (options.duringConstruction)
     options.duringConstruction();
 
@@ -106,6 +107,12 @@ void TestPlugin::RenderBlock(double** inputs, double** outputs, int frames)
     pieceFrames[renderCalls] = frames;
   ++renderCalls;
   lastInputsNull = inputs == nullptr;
+  if (passThrough)
+  {
+    IAudioPluginVST::RenderBlock(inputs, outputs, frames);
+    framesRendered += frames;
+    return;
+  }
   for (int channel = 0; channel < OutputCount(); ++channel)
   {
     for (int i = 0; i < frames; ++i)
