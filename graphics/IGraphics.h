@@ -5,6 +5,7 @@
 #include "graphics/IArgbColor.h"
 #include "graphics/IBounds.h"
 #include "graphics/IChoiceMenu.h"
+#include "graphics/IEditGesture.h"
 #include "graphics/IImageBlend.h"
 #include "graphics/IImageStrip.h"
 #include "graphics/IKeyCode.h"
@@ -103,6 +104,10 @@ public:
   void RouteLeave();
   bool RouteKeyPress(int x, int y, int key);
   int FindControlAt(int x, int y, bool hover);
+  // The window lost the mouse capture to someone else (another window, the
+  // host, a switch of application): the captured control is released where
+  // the pointer was last seen and its gesture ends at once.
+  void RouteCaptureLost();
 
   // ---- parameter synchronisation ----
   // Any thread holding plugLock: plugin -> every control bound to paramIndex.
@@ -111,6 +116,8 @@ public:
   void ApplyControlValue(int controlIndex, double normalized);
   // GUI thread: choice menu or text entry for a control's parameter.
   void PromptForParameter(IControl* control, IParameter* param, IBounds* rect);
+  // GUI thread: a value the user gave a control, to the plugin inside an edit gesture.
+  void SendControlValue(int paramIndex, double normalized);
 
   // ---- accessors (any thread once the editor is attached) ----
   int Width() const { return width; }
@@ -128,7 +135,8 @@ public:
   void MarkAllDirty();
 
 protected:
-  // Window subclass: forget the pointer capture (menus, resizing).
+  // Window subclass: forget the pointer capture and end its gesture (menus,
+  // resizing, closing).
   void ReleaseCapture();
   void DeleteControls();
   bool DrawOrMeasureText(ITextStyle* style, const char* text, IBounds* rect, bool measure);
@@ -145,4 +153,8 @@ protected:
   int lastPointerX = 0;
   int lastPointerY = 0;
   bool hoverEnabled = false;
+  IEditGesture gesture;
+
+private:
+  void ForgetCapture();
 };
