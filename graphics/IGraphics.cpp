@@ -69,6 +69,7 @@ void IGraphics::SetEditorSize(int w, int h) {
   width = w;
   height = h;
   ReleaseCapture();
+  EndGesture();
   DeleteControls();
   delete backBuffer;
   backBuffer = nullptr;
@@ -115,25 +116,47 @@ int IGraphics::FindControlAt(int x, int y, bool hover) {
   return -1;
 }
 
+void IGraphics::BeginGesture(IControl* control) {
+  EndGesture();
+  if (!plugin || control->ParamIndex() < 0) return;
+  gestureParam = control->ParamIndex();
+  plugin->HostBeginEdit(gestureParam);
+}
+
+void IGraphics::EndGesture() {
+  if (gestureParam < 0) return;
+  const int param = gestureParam;
+  gestureParam = -1;
+  if (plugin) plugin->HostEndEdit(param);
+}
+
 void IGraphics::RoutePointerDown(int x, int y, const IPointerState* state) {
   ReleaseCapture();
+  EndGesture();  // a release that never came ends the old gesture here
   const int i = FindControlAt(x, y, false);
   if (i < 0) return;
   capturedControl = i;
   lastPointerX = x;
   lastPointerY = y;
   IControl* c = controls[static_cast<size_t>(i)];
+  BeginGesture(c);  // before the press: a switch moves its parameter on the press itself
   c->PointerDown(x, y, state);
-  if (plugin && c->ParamIndex() >= 0) plugin->HostBeginEdit(c->ParamIndex());
 }
 
 void IGraphics::RoutePointerUp(int x, int y, const IPointerState* state) {
   const int i = FindControlAt(x, y, false);
   ReleaseCapture();
-  if (i < 0) return;
-  IControl* c = controls[static_cast<size_t>(i)];
-  c->PointerUp(x, y, state);
-  if (plugin && c->ParamIndex() >= 0) plugin->HostEndEdit(c->ParamIndex());
+  if (i >= 0) controls[static_cast<size_t>(i)]->PointerUp(x, y, state);
+  EndGesture();
+}
+
+void IGraphics::RouteCaptureLost() {
+  if (capturedControl < 0) {
+    EndGesture();
+    return;
+  }
+  const IPointerState released;
+  RoutePointerUp(lastPointerX, lastPointerY, &released);
 }
 
 void IGraphics::RoutePointerDrag(int x, int y, const IPointerState* state) {
@@ -147,6 +170,7 @@ void IGraphics::RoutePointerDrag(int x, int y, const IPointerState* state) {
 
 bool IGraphics::RouteDoubleClick(int x, int y, const IPointerState* state) {
   ReleaseCapture();
+  EndGesture();
   const int i = FindControlAt(x, y, false);
   if (i < 0) return false;
   IControl* c = controls[static_cast<size_t>(i)];
@@ -154,10 +178,14 @@ bool IGraphics::RouteDoubleClick(int x, int y, const IPointerState* state) {
     capturedControl = i;
     lastPointerX = x;
     lastPointerY = y;
+    BeginGesture(c);
     c->PointerDown(x, y, state);
     return true;
   }
+  // The whole double click is one gesture: the release that follows finds it closed.
+  BeginGesture(c);
   c->DoubleClick(x, y, state);
+  EndGesture();
   return false;
 }
 

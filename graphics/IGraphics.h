@@ -95,8 +95,14 @@ public:
   bool RenderText(ITextStyle* style, const char* text, const IBounds* rect);
 
   // ---- pointer and keys (GUI thread) ----
+  // Every automate a gesture sends lies inside one HostBeginEdit / HostEndEdit
+  // of its parameter: a press opens the gesture, the release closes it, and a
+  // double click is a whole gesture of its own.
   void RoutePointerDown(int x, int y, const IPointerState* state);
   void RoutePointerUp(int x, int y, const IPointerState* state);
+  // The window lost the pointer to another window mid-gesture: the gesture
+  // ends at once, where the pointer was last seen.
+  void RouteCaptureLost();
   void RoutePointerDrag(int x, int y, const IPointerState* state);
   bool RouteDoubleClick(int x, int y, const IPointerState* state);
   bool RouteHover(int x, int y, const IPointerState* state);
@@ -131,6 +137,8 @@ protected:
   // Window subclass: forget the pointer capture (menus, resizing).
   void ReleaseCapture();
   void DeleteControls();
+  void BeginGesture(IControl* control);
+  void EndGesture();
   bool DrawOrMeasureText(ITextStyle* style, const char* text, IBounds* rect, bool measure);
 
   IAudioPlugin* plugin;
@@ -144,5 +152,6 @@ protected:
   int hoverControl = -1;
   int lastPointerX = 0;
   int lastPointerY = 0;
+  int gestureParam = -1;  // parameter whose HostBeginEdit awaits its HostEndEdit
   bool hoverEnabled = false;
 };

@@ -137,7 +137,8 @@ TEST_F(Controls, ContactIsOneWhileHeldAndZeroAfterRelease) {
   EXPECT_EQ(pad->Value(), 1.0);
   editor->RoutePointerUp(5, 5, &left);
   EXPECT_EQ(pad->Value(), 0.0);
-  EXPECT_EQ(plugin.calls, (std::vector<std::string>{"automate 1 1", "begin 1", "automate 1 0", "end 1"}));
+  // The press's own automate already lies inside the gesture.
+  EXPECT_EQ(plugin.calls, (std::vector<std::string>{"begin 1", "automate 1 1", "automate 1 0", "end 1"}));
 }
 
 TEST_F(Controls, KnobDragFollowsGearingFineModeAndClamps) {

@@ -125,9 +125,63 @@ TEST_F(Routing, DoubleClickIsAPressOnlyWhenTheControlAsksForIt) {
   EXPECT_TRUE(editor.RouteDoubleClick(15, 15, &left));
   EXPECT_EQ(editor.CapturedControl(), 1);
   editor.RoutePointerUp(15, 15, &left);
-  // No begin around a double click; the release that follows ends the edit.
-  const std::vector<std::string> expected = {"knob:double 15,15", "knob:down 15,15", "knob:up 15,15", "end 0"};
+  // The plain double click is a whole gesture; the one taken as a press opens
+  // one that its release closes.
+  const std::vector<std::string> expected = {"knob:double 15,15", "knob:down 15,15", "knob:up 15,15",
+                                             "begin 0", "end 0", "begin 0", "end 0"};
   EXPECT_EQ(Events(), expected);
+}
+
+TEST_F(Routing, EveryGestureIsClosedOnceWhateverEndsIt) {
+  const struct {
+    const char* name;
+    void (*gesture)(IGraphics&, const IPointerState&);
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"double click, then its release",
+       [](IGraphics& e, const IPointerState& s) {
+         e.RouteDoubleClick(15, 15, &s);
+         e.RoutePointerUp(15, 15, &s);
+       },
+       {"begin 0", "end 0"}},
+      {"capture lost mid-drag, no release ever",
+       [](IGraphics& e, const IPointerState& s) {
+         e.RoutePointerDown(15, 15, &s);
+         e.RoutePointerDrag(15, 30, &s);
+         e.RouteCaptureLost();
+       },
+       {"begin 0", "end 0"}},
+      {"capture lost, then a stray release",
+       [](IGraphics& e, const IPointerState& s) {
+         e.RoutePointerDown(15, 15, &s);
+         e.RouteCaptureLost();
+         e.RoutePointerUp(15, 30, &s);
+       },
+       {"begin 0", "end 0"}},
+      {"a press whose release never came, then another press",
+       [](IGraphics& e, const IPointerState& s) {
+         e.RoutePointerDown(15, 15, &s);
+         e.RoutePointerDown(15, 15, &s);
+         e.RoutePointerUp(15, 15, &s);
+       },
+       {"begin 0", "end 0", "begin 0", "end 0"}},
+      {"capture lost with no gesture",
+       [](IGraphics& e, const IPointerState&) { e.RouteCaptureLost(); },
+       {}},
+  };
+  for (const auto& c : cases) {
+    plugin.calls.clear();
+    c.gesture(editor, left);
+    EXPECT_EQ(plugin.calls, c.calls) << c.name;
+  }
+}
+
+TEST_F(Routing, ALostCaptureReleasesTheControlWhereThePointerWasLast) {
+  editor.RoutePointerDown(15, 15, &left);
+  editor.RoutePointerDrag(16, 18, &left);
+  editor.RouteCaptureLost();
+  EXPECT_EQ(editor.CapturedControl(), -1);
+  EXPECT_EQ(log.back(), "knob:up 16,18");
 }
 
 TEST_F(Routing, NewPressOrDoubleClickClearsAnOldCapture) {
