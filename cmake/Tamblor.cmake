@@ -2,6 +2,12 @@
 
 option(TAMBLOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(TAMBLOR_BENCHMARKS "Configure the opt-in benchmark programs" OFF)
+# Linux builds: the editor opens in the host's X11 window; OFF gives the
+# window-less editor (controls and back buffer, no window ever opens).
+option(TAMBLOR_X11_EDITOR "Linux: the editor window on X11" ON)
+if(WIN32)
+  set(TAMBLOR_X11_EDITOR OFF)
+endif()
 
 # Native plugin modules (.so) link the same static libraries.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)

@@ -26,6 +26,11 @@ void IReentrantLock::Lock()
   MutexIn(storage).lock();
 }
 
+bool IReentrantLock::TryLock()
+{
+  return MutexIn(storage).try_lock();
+}
+
 void IReentrantLock::Unlock()
 {
   MutexIn(storage).unlock();

@@ -26,6 +26,11 @@ void IReentrantLock::Lock()
   EnterCriticalSection(SectionIn(storage));
 }
 
+bool IReentrantLock::TryLock()
+{
+  return TryEnterCriticalSection(SectionIn(storage)) != 0;
+}
+
 void IReentrantLock::Unlock()
 {
   LeaveCriticalSection(SectionIn(storage));

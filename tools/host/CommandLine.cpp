@@ -79,7 +79,7 @@ const char* UsageText()
          "  tamblor-host render PLUGIN OUT.wav (--midi FILE.mid | --demo) [render options] [state options]\n"
          "  tamblor-host save   PLUGIN OUT.fxp|OUT.fxb [--chunk|--params] [--bank|--program-file] [state options]\n"
          "  tamblor-host load   PLUGIN IN.fxp|IN.fxb [state options]   (applies it, then lists as info does)\n"
-         "  tamblor-host editor PLUGIN --screenshot OUT.png   (Windows builds)\n"
+         "  tamblor-host editor PLUGIN --screenshot OUT.png   (Windows, or X11 on DISPLAY)\n"
          "  tamblor-host compare A.wav B.wav [--tolerance T]\n"
          "      exit 0 when every sample differs by at most T (default 0: identical), else 1\n"
          "state options, applied in the order given after the plugin is opened:\n"
