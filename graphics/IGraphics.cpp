@@ -191,6 +191,17 @@ bool IGraphics::RouteDoubleClick(int x, int y, const IPointerState* state) {
   return false;
 }
 
+void IGraphics::RouteWheel(int x, int y, const IPointerState* state, int notches) {
+  const int i = FindControlAt(x, y, false);
+  if (i < 0) return;
+  IControl* c = controls[static_cast<size_t>(i)];
+  // A turn during a drag belongs to the drag's gesture; otherwise it is one of its own.
+  const bool ownGesture = gestureParam < 0;
+  if (ownGesture) BeginGesture(c);
+  c->WheelTurn(x, y, state, notches);
+  if (ownGesture) EndGesture();
+}
+
 bool IGraphics::RouteHover(int x, int y, const IPointerState* state) {
   if (!hoverEnabled) return false;
   const int i = FindControlAt(x, y, true);

@@ -112,6 +112,8 @@ public:
   void RouteCaptureLost();
   void RoutePointerDrag(int x, int y, const IPointerState* state);
   bool RouteDoubleClick(int x, int y, const IPointerState* state);
+  // Whole notches of the wheel over (x, y), for the control there (or the captured one).
+  void RouteWheel(int x, int y, const IPointerState* state, int notches);
   bool RouteHover(int x, int y, const IPointerState* state);
   void RouteLeave();
   bool RouteKeyPress(int x, int y, int key);

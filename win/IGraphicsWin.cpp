@@ -290,8 +290,7 @@ intptr_t IGraphicsWin::HandleWindowMessage(unsigned int message, uintptr_t wPara
       const int wy = y - outer.top;
       IPointerState state = PointerStateFromKeys(GET_KEYSTATE_WPARAM(wParam));
       const int notches = WheelNotches(GET_WHEEL_DELTA_WPARAM(wParam));
-      const int index = FindControlAt(wx, wy, false);
-      if (index >= 0) Control(index)->WheelTurn(wx, wy, &state, notches);
+      RouteWheel(wx, wy, &state, notches);
       return 0;
     }
 

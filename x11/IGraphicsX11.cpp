@@ -18,6 +18,7 @@
 // One open editor window and its private connection.
 struct X11EditorWindow {
   Display* display = nullptr;
+  Window parent = 0;
   Window window = 0;
   GC gc = nullptr;
   Visual* visual = nullptr;
@@ -60,6 +61,7 @@ std::unique_ptr<X11EditorWindow> CreateChildWindow(Window parent, int x, int y, 
   X11ErrorTrap::Watch(display);
   auto made = std::make_unique<X11EditorWindow>();
   made->display = display;
+  made->parent = parent;
 
   XWindowAttributes parentAttributes;
   bool ok = XGetWindowAttributes(display, parent, &parentAttributes) != 0;
@@ -86,6 +88,8 @@ std::unique_ptr<X11EditorWindow> CreateChildWindow(Window parent, int x, int y, 
     made->window = XCreateWindow(display, parent, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
                                  depth, InputOutput, visual, mask, &attributes);
     made->gc = XCreateGC(display, made->window, 0, nullptr);
+    // The host hiding its window mid-drag takes our pointer grab with it.
+    XSelectInput(display, parent, StructureNotifyMask);
     XMapWindow(display, made->window);
     XSync(display, False);
     ok = X11ErrorTrap::ErrorCount(display) == 0;
@@ -158,11 +162,30 @@ struct IGraphicsX11Events {
         // As the Windows window takes the focus when it is created.
         XSetInputFocus(w.display, w.window, RevertToParent, CurrentTime);
         break;
+      case UnmapNotify:
+        // Unviewable, the window loses the pointer grab of a drag.
+        if (w.captured) LoseCapture(editor);
+        break;
       case DestroyNotify:
         if (event.xdestroywindow.window == w.window) editor.ForgetWindow();
         break;
       default: break;
     }
+  }
+
+  static void LoseCapture(IGraphicsX11& editor) {
+    editor.window->captured = false;
+    editor.RouteCaptureLost();
+  }
+
+  // A drag whose buttons are all up, with no release of ours seen: the grab
+  // ended elsewhere (the release went to another window).
+  static bool ButtonsStillHeld(X11EditorWindow& w) {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(w.display, w.window, &root, &child, &rootX, &rootY, &x, &y, &mask)) return false;
+    return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
   }
 
   static void Press(IGraphicsX11& editor, const XButtonEvent& e) {
@@ -171,8 +194,7 @@ struct IGraphicsX11Events {
       const int notches = WheelNotchesOfButton(e.button);
       if (notches == 0) return;
       IPointerState state = PointerStateOf(e.state);
-      const int index = editor.FindControlAt(e.x, e.y, false);
-      if (index >= 0) editor.Control(index)->WheelTurn(e.x, e.y, &state, notches);
+      editor.RouteWheel(e.x, e.y, &state, notches);
       return;
     }
     const unsigned int mask = MaskOfButton(e.button);
@@ -209,9 +231,7 @@ struct IGraphicsX11Events {
   static void Leave(IGraphicsX11& editor, const XCrossingEvent& e) {
     X11EditorWindow& w = *editor.window;
     if (e.mode == NotifyGrab && w.captured) {
-      // Another client grabbed the pointer mid-gesture: our grab is gone.
-      w.captured = false;
-      editor.RouteCaptureLost();
+      LoseCapture(editor);  // another client's grab took the pointer
     } else if (e.mode == NotifyNormal && w.leaveRequested && !w.captured) {
       w.leaveRequested = false;
       editor.RouteLeave();
@@ -345,6 +365,15 @@ void IGraphicsX11::HostIdle() {
 }
 
 void IGraphicsX11::Pump(bool frameDue) {
+  HandlePendingEvents();
+  if (window && window->captured && !IGraphicsX11Events::ButtonsStillHeld(*window)) {
+    HandlePendingEvents();  // the release may be on its way
+    if (window && window->captured) IGraphicsX11Events::LoseCapture(*this);
+  }
+  if (window) PaintPending(frameDue);
+}
+
+void IGraphicsX11::HandlePendingEvents() {
   if (!window) return;
   Display* display = window->display;
   // A round trip: every event the server produced before now is here.
@@ -354,7 +383,6 @@ void IGraphicsX11::Pump(bool frameDue) {
     XNextEvent(display, &event);
     IGraphicsX11Events::Handle(*this, event);
   }
-  if (window) PaintPending(frameDue);
 }
 
 void IGraphicsX11::PaintPending(bool frameDue) {

@@ -63,6 +63,7 @@ private:
   void StopTimer();
   // Under windowLock: handles every pending event, then paints.
   void Pump(bool frameDue);
+  void HandlePendingEvents();
   void PaintPending(bool frameDue);
   // The host destroyed our window (or its parent): forget it, end any gesture.
   void ForgetWindow();

@@ -165,6 +165,16 @@ TEST_F(Routing, EveryGestureIsClosedOnceWhateverEndsIt) {
          e.RoutePointerUp(15, 15, &s);
        },
        {"begin 0", "end 0", "begin 0", "end 0"}},
+      {"a wheel turn",
+       [](IGraphics& e, const IPointerState& s) { e.RouteWheel(15, 15, &s, 2); },
+       {"begin 0", "automate 0 0.02", "end 0"}},
+      {"a wheel turn during a drag",
+       [](IGraphics& e, const IPointerState& s) {
+         e.RoutePointerDown(15, 15, &s);
+         e.RouteWheel(15, 15, &s, -1);
+         e.RoutePointerUp(15, 15, &s);
+       },
+       {"begin 0", "automate 0 0.01", "end 0"}},
       {"capture lost with no gesture",
        [](IGraphics& e, const IPointerState&) { e.RouteCaptureLost(); },
        {}},
