@@ -1,28 +1,29 @@
-# Front door. `make demo` builds the plugin and renders the demo; `make test`
+# Front door. `make demo` builds the plugins (Tamblor.dll for win32 and win64,
+# Tamblor.so in build/linux) and renders the demo; `make test`
 # runs every test. Both set the machine up first (scripts/setup, idempotent).
 
 JOBS ?= $(shell nproc)
 WINE32 = scripts/wine-run win32
 VALIDATE_LEVEL ?= 10
 
-.PHONY: all setup native win32 win64 test demo validate fuzz bench clean
+.PHONY: all setup native linux win32 win64 test demo validate fuzz bench clean
 
 all: demo
 
 setup:
 	@scripts/setup
 
-native win32 win64: setup
+native linux win32 win64: setup
 	@cmake --preset $@ >/dev/null
 	@cmake --build build/$@ -j $(JOBS) -- --quiet
 
-test: setup native win32 win64
+test: setup native linux win32 win64
 	@scripts/run-tests
 
-demo: setup win32 win64
+demo: setup linux win32 win64
 	@scripts/demo
 
-validate: setup win32 win64
+validate: setup linux win32 win64
 	@scripts/validate $(VALIDATE_LEVEL)
 
 # Open-ended libFuzzer runs of every fuzz target (clang build in build/fuzz).
@@ -32,11 +33,15 @@ fuzz: setup
 	@cmake --build build/fuzz --target fuzz_libfuzzer -j $(JOBS) -- --quiet
 	@scripts/fuzz $(FUZZ_SECONDS)
 
-# Google Benchmark programs, optimised build (build/bench).
+# Google Benchmark programs, optimised builds: native (build/bench) and the
+# same programs for 32-bit Windows under Wine (build/bench-win32).
 bench: setup
 	@cmake --preset bench >/dev/null
 	@cmake --build build/bench --target benchmarks -j $(JOBS) -- --quiet
+	@cmake --preset bench-win32 >/dev/null
+	@cmake --build build/bench-win32 --target benchmarks -j $(JOBS) -- --quiet
 	@for b in build/bench/*_benchmark; do echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
+	@for b in build/bench-win32/*_benchmark.exe; do echo "== $$b"; $(WINE32) "$$b" --benchmark_min_time=0.2 | tr -d '\r'; done
 
 clean:
-	rm -rf build/native build/win32 build/win64 build/bench build/fuzz out
+	rm -rf build/native build/linux build/win32 build/win64 build/bench build/bench-win32 build/fuzz out

@@ -2,12 +2,11 @@
 
 option(TAMBLOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(TAMBLOR_BENCHMARKS "Configure the opt-in benchmark programs" OFF)
-# Linux builds: the editor opens in the host's X11 window; OFF gives the
-# window-less editor (controls and back buffer, no window ever opens).
-option(TAMBLOR_X11_EDITOR "Linux: the editor window on X11" ON)
-if(WIN32)
-  set(TAMBLOR_X11_EDITOR OFF)
-endif()
+option(TAMBLOR_LINUX_PRODUCT "The optimised Linux plugin tree (build/linux): the library and the tests that drive it" OFF)
+# Which window the editor opens in a Linux host's window: "x11" links the X11
+# window; "none" keeps the window-less editor core (effEditOpen answers 0).
+set(TAMBLOR_EDITOR_WINDOW x11 CACHE STRING "Window of the editor outside Windows: none or x11")
+set_property(CACHE TAMBLOR_EDITOR_WINDOW PROPERTY STRINGS none x11)
 
 # Native plugin modules (.so) link the same static libraries.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
@@ -20,6 +19,8 @@ if(WIN32)
   # Hosts ship no mingw runtime DLLs: link the runtime in.
   add_link_options(-static -static-libgcc -static-libstdc++)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+elseif(TAMBLOR_LINUX_PRODUCT)
+  set(TAMBLOR_PLATFORM linux)
 else()
   set(TAMBLOR_PLATFORM native)
 endif()

@@ -22,6 +22,9 @@ class RasterSysBitmap;
 // parameters in step. Everything that needs a native window is a virtual
 // operation the window subclass provides; the core's own bodies for those do
 // nothing (or answer false / null), so the core also runs without a window.
+// Those bodies are also the "not available" answers of the dialogs (message
+// box 0, no file, no colour, no web page, no menu choice): a window that has
+// no such service (X11) inherits them rather than pretending.
 // Takes no lock of its own.
 class IGraphics {
 public:

@@ -4,8 +4,10 @@
 //   1 writes a NaN shortly after each note-on
 //   2 leaves the last frame of every block unwritten
 //   3 allocates and frees in every process call
+//   4 allocates and frees (calloc and free) in every parameter change
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "vst/VstAbi.h"
@@ -177,6 +179,10 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
 
 void VST_CALLCONV SetParameter(AEffect* effect, int32_t index, float value)
 {
+#if CHECKS_FAULT == 4
+  void* volatile scratch = std::calloc(16, 4);
+  std::free(scratch);
+#endif
   if (index >= 0 && index < kParams) Self(effect)->params[index] = Sanitised(value);
 }
 

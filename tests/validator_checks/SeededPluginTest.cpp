@@ -90,6 +90,7 @@ TEST(SeededPlugins, FaultsFailTheTestsThatLookForThem)
       {CHECKS_UNWRITTEN_PLUGIN, "audio-processing", "sample not written"},
       {CHECKS_UNWRITTEN_PLUGIN, "automation", "sample not written"},
       {CHECKS_ALLOCATING_PLUGIN, "process-allocations", "allocations"},
+      {CHECKS_AUTOMATION_ALLOCATING_PLUGIN, "process-allocations", "second thread"},
   };
   for (const Case& c : cases) {
     SuiteRun run = Validate(c.plugin, 3, {c.test});
