@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/host/Commands.h"
+#include "tools/host/EditorDragReport.h"
 #include "tools/host/PluginSession.h"
 #include "tools/host/ScreenshotPng.h"
 
@@ -113,6 +114,29 @@ bool CaptureClient(HWND frame, int width, int height, std::vector<uint8_t>* rgba
   return ok;
 }
 
+// Real input, as a user's mouse gives it (SendInput): press at (x, y) of the
+// frame's client area, move up dy pixels in two steps, release.
+void DragPointer(hostkit::Plugin& plugin, HWND frame, const PointerDrag& drag)
+{
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  auto send = [&](int x, int y, DWORD buttons) {
+    POINT p = {x, y};
+    ClientToScreen(frame, &p);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = LONG((p.x * 65535LL + (screenWidth - 1) / 2) / (screenWidth - 1));
+    input.mi.dy = LONG((p.y * 65535LL + (screenHeight - 1) / 2) / (screenHeight - 1));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    SendInput(1, &input, sizeof input);
+    PumpMessages(plugin, 20);
+  };
+  send(drag.x, drag.y, 0);
+  send(drag.x, drag.y, MOUSEEVENTF_LEFTDOWN);
+  send(drag.x, drag.y - drag.dy / 2, 0);
+  send(drag.x, drag.y - drag.dy, 0);
+  send(drag.x, drag.y - drag.dy, MOUSEEVENTF_LEFTUP);
+}
+
 HWND CreateFrame(int width, int height)
 {
   WNDCLASSA windowClass = {};
@@ -161,6 +185,12 @@ int RunEditor(const HostOptions& options)
   {
     FitFrame(frame, width, height);
     PumpMessages(*plugin, kPumpMilliseconds);
+    if (options.drag.wanted)
+    {
+      DragPointer(*plugin, frame, options.drag);
+      PumpMessages(*plugin, kPumpMilliseconds);
+      PrintEditorDragReport(*plugin);
+    }
     std::vector<uint8_t> rgba;
     std::string error;
     if (!CaptureClient(frame, width, height, &rgba))

@@ -4,6 +4,7 @@
 // saves the window's pixels as a PNG.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tools/host/Commands.h"
+#include "tools/host/EditorDragReport.h"
 #include "tools/host/PluginSession.h"
 #include "tools/host/ScreenshotPng.h"
 
@@ -70,6 +72,37 @@ void PumpEditor(hostkit::Plugin& plugin, Display* display)
   }
 }
 
+// Real input through the server (XTest), as a user's mouse gives it: press at
+// (x, y) of the frame, move up dy pixels in two steps, release; the editor
+// sees each step at the next idle call.
+bool DragPointer(hostkit::Plugin& plugin, Display* display, Window frame, const PointerDrag& drag)
+{
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+    return false;
+  auto moveTo = [&](int x, int y) {
+    int rootX = 0, rootY = 0;
+    Window ignored;
+    XTranslateCoordinates(display, frame, DefaultRootWindow(display), x, y, &rootX, &rootY, &ignored);
+    XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+  };
+  auto step = [&] {
+    XSync(display, False);
+    plugin.Dispatch(effEditIdle);
+  };
+  moveTo(drag.x, drag.y);
+  step();
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  step();
+  moveTo(drag.x, drag.y - drag.dy / 2);
+  step();
+  moveTo(drag.x, drag.y - drag.dy);
+  step();
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  step();
+  return true;
+}
+
 // The frame's pixels as RGBA rows, the editor's child window included (the
 // server gives what is on the screen there).
 bool CaptureFrame(Display* display, Window frame, int width, int height, std::vector<uint8_t>* rgba)
@@ -121,6 +154,13 @@ int RunEditor(const HostOptions& options)
   {
     XResizeWindow(display, frame, unsigned(width), unsigned(height));
     PumpEditor(*plugin, display);
+    if (options.drag.wanted)
+    {
+      if (!DragPointer(*plugin, display, frame, options.drag))
+        ReportWarning("the X server has no XTest: no drag");
+      PumpEditor(*plugin, display);
+      PrintEditorDragReport(*plugin);
+    }
     std::vector<uint8_t> rgba;
     std::string error;
     if (!CaptureFrame(display, frame, width, height, &rgba))
