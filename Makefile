@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 WINE32 = scripts/wine-run win32
 VALIDATE_LEVEL ?= 10
 
-.PHONY: all setup native linux win32 win64 test demo validate fuzz bench clean
+.PHONY: all setup native linux win32 win64 test demo validate fuzz bench mutants clean
 
 all: demo
 
@@ -43,5 +43,12 @@ bench: setup
 	@for b in build/bench/*_benchmark; do echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
 	@for b in build/bench-win32/*_benchmark.exe; do echo "== $$b"; $(WINE32) "$$b" --benchmark_min_time=0.2 | tr -d '\r'; done
 
+# Deliberate faults from tools/mutants/*.tsv, each built and tested in a
+# scratch copy of the tree (build/mutants); every row must be killed. Not part
+# of CI. MUTANTS_FILTER: a regex on row ids.
+MUTANTS_FILTER ?=
+mutants: setup
+	@python3 tools/mutants/mutants.py --jobs $(JOBS) --filter '$(MUTANTS_FILTER)'
+
 clean:
-	rm -rf build/native build/linux build/win32 build/win64 build/bench build/bench-win32 build/fuzz out
+	rm -rf build/native build/linux build/win32 build/win64 build/bench build/bench-win32 build/fuzz build/mutants out

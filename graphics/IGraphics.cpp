@@ -9,7 +9,7 @@
 #include "graphics/RasterSysBitmap.h"
 
 IGraphics::IGraphics(IAudioPlugin* owner, int w, int h, int rate)
-    : plugin(owner), width(w), height(h), frameRate(rate) {}
+    : plugin(owner), width(w), height(h), frameRate(rate), gesture(owner) {}
 
 IGraphics::~IGraphics() {
   DeleteControls();
@@ -71,7 +71,6 @@ void IGraphics::SetEditorSize(int w, int h) {
   width = w;
   height = h;
   ReleaseCapture();
-  EndGesture();
   DeleteControls();
   delete backBuffer;
   backBuffer = nullptr;
@@ -101,10 +100,15 @@ bool IGraphics::PaintRegion(const IBounds* region) {
 }
 
 // ---- pointer and keys ----
-void IGraphics::ReleaseCapture() {
+void IGraphics::ForgetCapture() {
   capturedControl = -1;
   lastPointerX = -1;
   lastPointerY = -1;
+}
+
+void IGraphics::ReleaseCapture() {
+  ForgetCapture();
+  gesture.End();
 }
 
 int IGraphics::FindControlAt(int x, int y, bool hover) {
@@ -118,47 +122,35 @@ int IGraphics::FindControlAt(int x, int y, bool hover) {
   return -1;
 }
 
-void IGraphics::BeginGesture(IControl* control) {
-  EndGesture();
-  if (!plugin || control->ParamIndex() < 0) return;
-  gestureParam = control->ParamIndex();
-  plugin->HostBeginEdit(gestureParam);
-}
-
-void IGraphics::EndGesture() {
-  if (gestureParam < 0) return;
-  const int param = gestureParam;
-  gestureParam = -1;
-  if (plugin) plugin->HostEndEdit(param);
-}
-
 void IGraphics::RoutePointerDown(int x, int y, const IPointerState* state) {
   ReleaseCapture();
-  EndGesture();  // a release that never came ends the old gesture here
   const int i = FindControlAt(x, y, false);
   if (i < 0) return;
   capturedControl = i;
   lastPointerX = x;
   lastPointerY = y;
   IControl* c = controls[static_cast<size_t>(i)];
-  BeginGesture(c);  // before the press: a switch moves its parameter on the press itself
+  // Before the handler: what a switch pushes on its press is part of the gesture.
+  gesture.Begin(c->ParamIndex());
   c->PointerDown(x, y, state);
 }
 
+// Only the press's gesture ends here: a release without one (after a double
+// click, or a lost capture) ends nothing.
 void IGraphics::RoutePointerUp(int x, int y, const IPointerState* state) {
   const int i = FindControlAt(x, y, false);
-  ReleaseCapture();
+  ForgetCapture();
   if (i >= 0) controls[static_cast<size_t>(i)]->PointerUp(x, y, state);
-  EndGesture();
+  gesture.End();
 }
 
 void IGraphics::RouteCaptureLost() {
-  if (capturedControl < 0) {
-    EndGesture();
-    return;
-  }
-  const IPointerState released;
-  RoutePointerUp(lastPointerX, lastPointerY, &released);
+  IControl* c = Control(capturedControl);
+  const int x = lastPointerX, y = lastPointerY;
+  ForgetCapture();
+  const IPointerState noButtons;
+  if (c) c->PointerUp(x, y, &noButtons);
+  gesture.End();
 }
 
 void IGraphics::RoutePointerDrag(int x, int y, const IPointerState* state) {
@@ -172,7 +164,6 @@ void IGraphics::RoutePointerDrag(int x, int y, const IPointerState* state) {
 
 bool IGraphics::RouteDoubleClick(int x, int y, const IPointerState* state) {
   ReleaseCapture();
-  EndGesture();
   const int i = FindControlAt(x, y, false);
   if (i < 0) return false;
   IControl* c = controls[static_cast<size_t>(i)];
@@ -180,26 +171,12 @@ bool IGraphics::RouteDoubleClick(int x, int y, const IPointerState* state) {
     capturedControl = i;
     lastPointerX = x;
     lastPointerY = y;
-    BeginGesture(c);
+    gesture.Begin(c->ParamIndex());
     c->PointerDown(x, y, state);
     return true;
   }
-  // The whole double click is one gesture: the release that follows finds it closed.
-  BeginGesture(c);
   c->DoubleClick(x, y, state);
-  EndGesture();
   return false;
-}
-
-void IGraphics::RouteWheel(int x, int y, const IPointerState* state, int notches) {
-  const int i = FindControlAt(x, y, false);
-  if (i < 0) return;
-  IControl* c = controls[static_cast<size_t>(i)];
-  // A turn during a drag belongs to the drag's gesture; otherwise it is one of its own.
-  const bool ownGesture = gestureParam < 0;
-  if (ownGesture) BeginGesture(c);
-  c->WheelTurn(x, y, state, notches);
-  if (ownGesture) EndGesture();
 }
 
 bool IGraphics::RouteHover(int x, int y, const IPointerState* state) {
@@ -242,6 +219,10 @@ void IGraphics::ApplyParameterFromPlug(int paramIndex, double value, bool normal
 void IGraphics::ApplyControlValue(int controlIndex, double normalized) {
   IControl* c = Control(controlIndex);
   if (c) c->ApplyPlugValue(normalized);
+}
+
+void IGraphics::SendControlValue(int paramIndex, double normalized) {
+  gesture.Send(paramIndex, normalized);
 }
 
 void IGraphics::PromptForParameter(IControl* control, IParameter* param, IBounds* rect) {

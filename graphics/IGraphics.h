@@ -5,6 +5,7 @@
 #include "graphics/IArgbColor.h"
 #include "graphics/IBounds.h"
 #include "graphics/IChoiceMenu.h"
+#include "graphics/IEditGesture.h"
 #include "graphics/IImageBlend.h"
 #include "graphics/IImageStrip.h"
 #include "graphics/IKeyCode.h"
@@ -105,22 +106,18 @@ public:
   bool RenderText(ITextStyle* style, const char* text, const IBounds* rect);
 
   // ---- pointer and keys (GUI thread) ----
-  // Every automate a gesture sends lies inside one HostBeginEdit / HostEndEdit
-  // of its parameter: a press opens the gesture, the release closes it, and a
-  // double click is a whole gesture of its own.
   void RoutePointerDown(int x, int y, const IPointerState* state);
   void RoutePointerUp(int x, int y, const IPointerState* state);
-  // The window lost the pointer to another window mid-gesture: the gesture
-  // ends at once, where the pointer was last seen.
-  void RouteCaptureLost();
   void RoutePointerDrag(int x, int y, const IPointerState* state);
   bool RouteDoubleClick(int x, int y, const IPointerState* state);
-  // Whole notches of the wheel over (x, y), for the control there (or the captured one).
-  void RouteWheel(int x, int y, const IPointerState* state, int notches);
   bool RouteHover(int x, int y, const IPointerState* state);
   void RouteLeave();
   bool RouteKeyPress(int x, int y, int key);
   int FindControlAt(int x, int y, bool hover);
+  // The window lost the mouse capture to someone else (another window, the
+  // host, a switch of application): the captured control is released where
+  // the pointer was last seen and its gesture ends at once.
+  void RouteCaptureLost();
 
   // ---- parameter synchronisation ----
   // Any thread holding plugLock: plugin -> every control bound to paramIndex.
@@ -129,6 +126,8 @@ public:
   void ApplyControlValue(int controlIndex, double normalized);
   // GUI thread: choice menu or text entry for a control's parameter.
   void PromptForParameter(IControl* control, IParameter* param, IBounds* rect);
+  // GUI thread: a value the user gave a control, to the plugin inside an edit gesture.
+  void SendControlValue(int paramIndex, double normalized);
 
   // ---- accessors (any thread once the editor is attached) ----
   int Width() const { return width; }
@@ -146,11 +145,10 @@ public:
   void MarkAllDirty();
 
 protected:
-  // Window subclass: forget the pointer capture (menus, resizing).
+  // Window subclass: forget the pointer capture and end its gesture (menus,
+  // resizing, closing).
   void ReleaseCapture();
   void DeleteControls();
-  void BeginGesture(IControl* control);
-  void EndGesture();
   bool DrawOrMeasureText(ITextStyle* style, const char* text, IBounds* rect, bool measure);
 
   IAudioPlugin* plugin;
@@ -164,6 +162,9 @@ protected:
   int hoverControl = -1;
   int lastPointerX = 0;
   int lastPointerY = 0;
-  int gestureParam = -1;  // parameter whose HostBeginEdit awaits its HostEndEdit
   bool hoverEnabled = false;
+  IEditGesture gesture;
+
+private:
+  void ForgetCapture();
 };

@@ -194,7 +194,8 @@ struct IGraphicsX11Events {
       const int notches = WheelNotchesOfButton(e.button);
       if (notches == 0) return;
       IPointerState state = PointerStateOf(e.state);
-      editor.RouteWheel(e.x, e.y, &state, notches);
+      const int index = editor.FindControlAt(e.x, e.y, false);
+      if (index >= 0) editor.Control(index)->WheelTurn(e.x, e.y, &state, notches);
       return;
     }
     const unsigned int mask = MaskOfButton(e.button);

@@ -125,73 +125,35 @@ TEST_F(Routing, DoubleClickIsAPressOnlyWhenTheControlAsksForIt) {
   EXPECT_TRUE(editor.RouteDoubleClick(15, 15, &left));
   EXPECT_EQ(editor.CapturedControl(), 1);
   editor.RoutePointerUp(15, 15, &left);
-  // The plain double click is a whole gesture; the one taken as a press opens
-  // one that its release closes.
-  const std::vector<std::string> expected = {"knob:double 15,15", "knob:down 15,15", "knob:up 15,15",
-                                             "begin 0", "end 0", "begin 0", "end 0"};
+  // Taken as a press it begins a gesture, and the release that follows ends it.
+  const std::vector<std::string> expected = {"knob:double 15,15", "knob:down 15,15", "knob:up 15,15", "begin 0",
+                                             "end 0"};
   EXPECT_EQ(Events(), expected);
 }
 
-TEST_F(Routing, EveryGestureIsClosedOnceWhateverEndsIt) {
-  const struct {
-    const char* name;
-    void (*gesture)(IGraphics&, const IPointerState&);
-    std::vector<std::string> calls;
-  } cases[] = {
-      {"double click, then its release",
-       [](IGraphics& e, const IPointerState& s) {
-         e.RouteDoubleClick(15, 15, &s);
-         e.RoutePointerUp(15, 15, &s);
-       },
-       {"begin 0", "end 0"}},
-      {"capture lost mid-drag, no release ever",
-       [](IGraphics& e, const IPointerState& s) {
-         e.RoutePointerDown(15, 15, &s);
-         e.RoutePointerDrag(15, 30, &s);
-         e.RouteCaptureLost();
-       },
-       {"begin 0", "end 0"}},
-      {"capture lost, then a stray release",
-       [](IGraphics& e, const IPointerState& s) {
-         e.RoutePointerDown(15, 15, &s);
-         e.RouteCaptureLost();
-         e.RoutePointerUp(15, 30, &s);
-       },
-       {"begin 0", "end 0"}},
-      {"a press whose release never came, then another press",
-       [](IGraphics& e, const IPointerState& s) {
-         e.RoutePointerDown(15, 15, &s);
-         e.RoutePointerDown(15, 15, &s);
-         e.RoutePointerUp(15, 15, &s);
-       },
-       {"begin 0", "end 0", "begin 0", "end 0"}},
-      {"a wheel turn",
-       [](IGraphics& e, const IPointerState& s) { e.RouteWheel(15, 15, &s, 2); },
-       {"begin 0", "automate 0 0.02", "end 0"}},
-      {"a wheel turn during a drag",
-       [](IGraphics& e, const IPointerState& s) {
-         e.RoutePointerDown(15, 15, &s);
-         e.RouteWheel(15, 15, &s, -1);
-         e.RoutePointerUp(15, 15, &s);
-       },
-       {"begin 0", "automate 0 0.01", "end 0"}},
-      {"capture lost with no gesture",
-       [](IGraphics& e, const IPointerState&) { e.RouteCaptureLost(); },
-       {}},
-  };
-  for (const auto& c : cases) {
-    plugin.calls.clear();
-    c.gesture(editor, left);
-    EXPECT_EQ(plugin.calls, c.calls) << c.name;
-  }
+TEST_F(Routing, AReleaseWithoutAPressEndsNoEdit) {
+  editor.RoutePointerDown(15, 15, &left);
+  editor.RoutePointerUp(15, 15, &left);
+  editor.RouteDoubleClick(15, 15, &left);  // not a press: the release after it has nothing to end
+  editor.RoutePointerUp(15, 15, &left);
+  EXPECT_EQ(plugin.calls, (std::vector<std::string>{"begin 0", "end 0"}));
 }
 
-TEST_F(Routing, ALostCaptureReleasesTheControlWhereThePointerWasLast) {
+TEST_F(Routing, ALostCaptureReleasesTheControlAndEndsItsEditAtOnce) {
   editor.RoutePointerDown(15, 15, &left);
-  editor.RoutePointerDrag(16, 18, &left);
+  editor.RoutePointerDrag(12, 11, &left);
   editor.RouteCaptureLost();
   EXPECT_EQ(editor.CapturedControl(), -1);
-  EXPECT_EQ(log.back(), "knob:up 16,18");
+  EXPECT_EQ(plugin.calls, (std::vector<std::string>{"begin 0", "end 0"}));
+  // What follows goes to the control under the pointer, and the late release ends nothing.
+  EXPECT_EQ(editor.FindControlAt(35, 35, false), 2);
+  EXPECT_TRUE(editor.RouteKeyPress(35, 35, KeySpace));
+  editor.RoutePointerUp(12, 11, &left);
+  editor.RouteCaptureLost();  // nothing captured: nothing happens
+  const std::vector<std::string> expected = {"knob:down 15,15", "knob:drag 12,11", "knob:delta -3,-4",
+                                             "knob:up 12,11",   "over:key 0",       "knob:up 12,11",
+                                             "begin 0",         "end 0"};
+  EXPECT_EQ(Events(), expected);
 }
 
 TEST_F(Routing, NewPressOrDoubleClickClearsAnOldCapture) {
