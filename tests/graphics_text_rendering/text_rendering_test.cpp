@@ -225,3 +225,26 @@ TEST_F(TextRendering, TheReadoutTextCoversTheSamePixelsAsInTheWindowsBuild) {
   }
 }
 
+
+TEST_F(TextRendering, TurnedTextGoesUpFromTheRectanglesCornerAsInTheWindowsBuild) {
+  // "AB" at 90 degrees from (20, 30): rows 17 to 29, columns 22 to 28, as GDI draws it.
+  const char* const expected[] = {
+      ".##.##.", "#..#..#", "#..#..#", "#..#..#", "#######", ".......", "......#",
+      "...###.", ".##.#..", "#...#..", ".##.#..", "...###.", "......#",
+  };
+  ITextStyle style = ReadoutLike(12, TextNormal);
+  style.align = AlignNear;
+  style.orientation = 90;
+  const IBounds rect(20, 30, 56, 140);
+  ASSERT_TRUE(editor.RenderText(&style, "AB", &rect));
+  int outside = 0;
+  EXPECT_GT(Lit(IBounds(22, 17, 29, 30), &outside), 0);
+  EXPECT_EQ(outside, 0);
+  RasterSysBitmap* b = editor.BackBuffer();
+  for (int row = 0; row < 13; ++row) {
+    std::string shown;
+    for (int col = 0; col < 7; ++col)
+      shown += (b->Pixels()[(17 + row) * b->RowPixels() + 22 + col] & 0xFFFFFF) == 0xEE9E00u ? '#' : '.';
+    EXPECT_EQ(shown, expected[row]) << "row " << 17 + row;
+  }
+}
