@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -432,6 +433,36 @@ TEST_F(EditorWindowX11, TwoInstancesEditorsWorkAtOnce)
   XDestroyWindow(display, otherParent);
   IdleUntilPainted(h);
   EXPECT_EQ(PixelsUnlikeTheBackBuffer(*this, child, editor), 0);
+}
+
+TEST_F(EditorWindowX11, AnInstanceClosedOnAnotherThreadWhileItsEditorIsOpenLeavesNothing)
+{
+  auto second = std::make_unique<TamblorHarness>();
+  Window otherParent = MakeParent(500, 30);
+  ASSERT_EQ(second->Dispatch(effEditOpen, 0, 0, AsPointer(otherParent)), 1);
+  ASSERT_EQ(ChildrenOf(otherParent).size(), 1u);
+  const Window otherChild = AsWindow(second->plug->Editor()->GetNativeWindow());
+  // Mid-drag: the gesture must still end, sent while the instance is whole.
+  MoveTo(otherChild, kTuneX, kTuneY);
+  Button(1, true);
+  MoveTo(otherChild, kTuneX, kTuneY - 10);
+  second->Dispatch(effEditIdle);
+  ASSERT_EQ(second->Host().beginEditCount, 1);
+  // From here no idle: the editor's timer is running when the instance goes.
+  std::thread closer([&] {
+    second->Dispatch(effClose);
+    second->effect = nullptr;
+  });
+  closer.join();
+  EXPECT_EQ(h.Host().endEditCount, 1);  // the harnesses share one recording host
+  EXPECT_TRUE(Balanced(h.Host())) << h.Host().sequence;
+  second.reset();
+  ReleaseAllButtons();
+  XSync(display, False);
+  EXPECT_TRUE(ChildrenOf(otherParent).empty());
+  XDestroyWindow(display, otherParent);
+  Drag(kTuneX, kTuneY, 50);  // the first instance's editor still works
+  EXPECT_DOUBLE_EQ(h.plug->Parameter(Tamblor::kTune)->Value(), 6.0);
 }
 
 TEST_F(EditorWindowX11, WithoutIdleCallsTheEditorsTimerPaintsAndHandlesInput)
