@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 WINE32 = scripts/wine-run win32
 VALIDATE_LEVEL ?= 10
 
-.PHONY: all setup native linux win32 win64 test demo validate fuzz bench mutants clean
+.PHONY: all setup native linux win32 win64 test demo validate fuzz bench mutants presets sounds clean
 
 all: demo
 
@@ -25,6 +25,20 @@ demo: setup linux win32 win64
 
 validate: setup linux win32 win64
 	@scripts/validate $(VALIDATE_LEVEL)
+
+# The factory kicks: one .fxp per row of presets/kicks.table, each value set
+# through the plugin's own text conversion (native host and library).
+presets: setup
+	@cmake --preset native >/dev/null
+	@cmake --build build/native --target tamblor-host Tamblor -j $(JOBS) -- --quiet
+	@rm -f presets/*.fxp
+	@build/native/tamblor-host presets build/native/Tamblor.so presets/kicks.table presets
+
+# docs/sounds.png: every factory kick rendered through the 32-bit library.
+sounds: setup win32
+	@cmake --preset native >/dev/null
+	@cmake --build build/native --target tamblor-kicks -j $(JOBS) -- --quiet
+	@/usr/bin/python3 tools/sounds/make_sounds.py
 
 # Open-ended libFuzzer runs of every fuzz target (clang build in build/fuzz).
 FUZZ_SECONDS ?= 300
