@@ -16,6 +16,8 @@ public:
 
   // Any thread.
   void Lock();
+  // Any thread. Takes the lock only if that needs no wait; answers whether it did.
+  bool TryLock();
   // The thread that holds the lock.
   void Unlock();
 

@@ -31,6 +31,11 @@ void IReentrantLock::WaitAndLock()
   MutexIn(storage).lock();
 }
 
+bool IReentrantLock::TryLock()
+{
+  return MutexIn(storage).try_lock();
+}
+
 void IReentrantLock::Unlock()
 {
   MutexIn(storage).unlock();

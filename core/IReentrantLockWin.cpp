@@ -31,6 +31,11 @@ void IReentrantLock::WaitAndLock()
   EnterCriticalSection(SectionIn(storage));
 }
 
+bool IReentrantLock::TryLock()
+{
+  return TryEnterCriticalSection(SectionIn(storage)) != 0;
+}
+
 void IReentrantLock::Unlock()
 {
   LeaveCriticalSection(SectionIn(storage));
