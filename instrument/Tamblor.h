@@ -44,6 +44,7 @@ public:
   IGraphics* Editor() const { return IGraphics::AttachedTo(this); }
   // Read access for tests and the editor; any thread holding plugLock.
   const DrumVoice& Voice() const { return voice; }
+  const IMidiEventQueue& MidiQueue() const { return midiQueue; }
   int LearnMode() const { return learnMode; }
   int ClearMode() const { return clearMode; }
   int LearnTarget() const { return learnTarget; }
