@@ -20,4 +20,8 @@ public:
   // Any thread once attached: the editor's size in pixels.
   virtual int Width() const = 0;
   virtual int Height() const = 0;
+  // GUI thread under plugLock: the host's idle call (effEditIdle).
+  virtual void HostIdle() = 0;
+  // Control thread under plugLock, before the plugin is destroyed (effClose).
+  virtual void PluginClosing() = 0;
 };

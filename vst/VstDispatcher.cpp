@@ -231,7 +231,7 @@ struct VstDispatch
   // editor handles its events and repaints here.
   static intptr_t EditIdle(DispatchCall& call)
   {
-    if (IGraphics* editor = call.plug.Editor())
+    if (IPluginEditor* editor = call.plug.Editor())
       editor->HostIdle();
     return 0;
   }
@@ -569,7 +569,7 @@ intptr_t IAudioPluginVST::VSTDispatcher(AEffect* effect, int32_t opcode, int32_t
       // flight, and release it before the instance is destroyed. An editor
       // working on threads of its own stops them while the instance is whole.
       plug->plugLock.Lock();
-      if (IGraphics* editor = plug->Editor())
+      if (IPluginEditor* editor = plug->Editor())
         editor->PluginClosing();
       plug->plugLock.Unlock();
       delete plug;
