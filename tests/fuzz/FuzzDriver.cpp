@@ -20,7 +20,17 @@
 #include <string>
 #include <vector>
 
-#if defined(__has_include)
+// The death callback lives in the sanitizer runtime: only a sanitized build
+// links it (the header alone is installed with every compiler).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMBLOR_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TAMBLOR_SANITIZED 1
+#endif
+#if defined(TAMBLOR_SANITIZED) && defined(__has_include)
 #if __has_include(<sanitizer/common_interface_defs.h>)
 #include <sanitizer/common_interface_defs.h>
 #define TAMBLOR_HAVE_DEATH_CALLBACK 1
