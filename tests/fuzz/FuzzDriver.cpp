@@ -75,7 +75,9 @@ Input ReadFile(const std::filesystem::path& path)
   return Input(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void CollectCorpus(const char* argument, std::vector<Input>* corpus)
+// False when the argument names neither a folder nor a file: a run over a
+// corpus that is not there would prove nothing.
+bool CollectCorpus(const char* argument, std::vector<Input>* corpus)
 {
   std::error_code error;
   std::filesystem::path path(argument);
@@ -94,7 +96,9 @@ void CollectCorpus(const char* argument, std::vector<Input>* corpus)
     corpus->push_back(ReadFile(path));
   } else {
     fprintf(stderr, "fuzz: no corpus at %s\n", argument);
+    return false;
   }
+  return true;
 }
 
 // Values that tend to find length and offset mistakes.
@@ -219,9 +223,13 @@ int main(int argc, char** argv)
       seed = v;
     } else if (argv[i][0] == '-') {
       fprintf(stderr, "fuzz: ignoring %s\n", argv[i]);
-    } else {
-      CollectCorpus(argv[i], &corpus);
+    } else if (!CollectCorpus(argv[i], &corpus)) {
+      return 2;
     }
+  }
+  if (corpus.empty()) {
+    fprintf(stderr, "fuzz: the corpus is empty\n");
+    return 2;
   }
 #ifdef TAMBLOR_HAVE_DEATH_CALLBACK
   __sanitizer_set_death_callback(WriteCurrentInput);
