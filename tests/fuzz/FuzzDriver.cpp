@@ -1,6 +1,8 @@
 // Runs one fuzz target without libFuzzer: every file of the given corpus
 // folders (or single files), then seeded random mutations of them, so ctest
-// exercises each target under the sanitizers of an ordinary build.
+// exercises each target under the sanitizers of an ordinary build. A target
+// with its own LLVMFuzzerCustomMutator gets it called, as libFuzzer does, and
+// the driver's byte mutations behind LLVMFuzzerMutate.
 //
 //   fuzz_<name> [-runs=N] [-max_total_time=S] [-seed=N] corpus-dir-or-file...
 //
@@ -39,6 +41,8 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+    __attribute__((weak));
 
 namespace {
 
@@ -187,6 +191,22 @@ void Mutate(Input* data, const std::vector<Input>& corpus, std::mt19937_64& rng)
   }
 }
 
+std::mt19937_64 driverRandom;
+const std::vector<Input>* driverCorpus = nullptr;
+
+// One mutation step of the input in `random`, or of the target's own mutator.
+void MutateInput(Input* input, const std::vector<Input>& corpus, std::mt19937_64& random)
+{
+  if (!LLVMFuzzerCustomMutator) {
+    Mutate(input, corpus, random);
+    return;
+  }
+  size_t size = input->size();
+  input->resize(kMaxInputSize);
+  size = LLVMFuzzerCustomMutator(input->data(), size, kMaxInputSize, static_cast<unsigned int>(random()));
+  input->resize(std::min(size, kMaxInputSize));
+}
+
 bool FlagValue(const char* argument, const char* flag, unsigned long long* value)
 {
   size_t length = strlen(flag);
@@ -242,6 +262,8 @@ int main(int argc, char** argv)
     Run(input);
   }
   std::mt19937_64 rng(seed);
+  driverRandom.seed(seed ^ 0x9E3779B97F4A7C15ull);
+  driverCorpus = &corpus;
   auto start = std::chrono::steady_clock::now();
   auto deadline = start + std::chrono::seconds(seconds);
   unsigned long long done = 0;
@@ -250,10 +272,21 @@ int main(int argc, char** argv)
       break;
     }
     Input input = corpus.empty() ? Input() : corpus[static_cast<size_t>(rng() % corpus.size())];
-    Mutate(&input, corpus, rng);
+    MutateInput(&input, corpus, rng);
     Run(input);
   }
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   printf("fuzz: %zu corpus inputs, %llu mutations (seed %llu) in %.1f s\n", corpus.size(), done, seed, elapsed);
   return 0;
+}
+
+// The driver's byte mutations, for targets whose own mutator builds on them.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize)
+{
+  static const std::vector<Input> none;
+  Input input(data, data + size);
+  Mutate(&input, driverCorpus ? *driverCorpus : none, driverRandom);
+  const size_t kept = std::min(input.size(), maxSize);
+  std::copy(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(kept), data);
+  return kept;
 }
