@@ -27,7 +27,8 @@ validate: setup win32 win64
 
 # Open-ended libFuzzer runs of every fuzz target (clang build in build/fuzz).
 FUZZ_SECONDS ?= 300
-fuzz: setup
+fuzz:
+	@scripts/setup fuzz
 	@cmake --preset fuzz >/dev/null
 	@cmake --build build/fuzz --target fuzz_libfuzzer -j $(JOBS) -- --quiet
 	@scripts/fuzz $(FUZZ_SECONDS)
