@@ -29,6 +29,9 @@ using Bytes = std::vector<uint8_t>;
 
 const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t kMaxInflated = 1u << 20;
+// Images up to this many bytes of rows get rows to match; larger ones would
+// cost more time per input than their extra size finds.
+constexpr size_t kMaxPromisedRows = 1u << 12;
 
 struct Chunk
 {
@@ -89,6 +92,8 @@ Bytes Serialize(const std::vector<Chunk>& chunks)
   return out;
 }
 
+// What inflates of the stream, also of a damaged one: re-deflated, it is a
+// valid stream again.
 bool Inflate(const Bytes& compressed, Bytes* raw)
 {
   z_stream stream = {};
@@ -106,7 +111,7 @@ bool Inflate(const Bytes& compressed, Bytes* raw)
     raw->insert(raw->end(), buffer, buffer + (sizeof buffer - stream.avail_out));
   }
   inflateEnd(&stream);
-  return status == Z_STREAM_END;
+  return status == Z_STREAM_END || !raw->empty();
 }
 
 Bytes Deflate(const Bytes& raw)
@@ -132,7 +137,7 @@ void MutateBytes(Bytes* bytes, size_t room)
 }
 
 // Bytes per row after the filter byte, from a non-interlaced IHDR; 0 otherwise.
-size_t RowBytes(const std::vector<Chunk>& chunks)
+size_t RowBytes(const std::vector<Chunk>& chunks, uint32_t* height)
 {
   if (chunks.empty() || std::memcmp(chunks[0].type, "IHDR", 4) != 0 || chunks[0].data.size() != 13) {
     return 0;
@@ -144,6 +149,7 @@ size_t RowBytes(const std::vector<Chunk>& chunks)
     return 0;
   }
   const uint64_t bits = uint64_t{ReadBigEndian(&header[0])} * kChannels[colourType] * header[8];
+  *height = ReadBigEndian(&header[4]);
   return static_cast<size_t>((bits + 7) / 8);
 }
 
@@ -155,9 +161,9 @@ void KeepFiltersValid(Bytes* raw, size_t rowBytes)
   }
 }
 
-// The image data as one stream, mutated, mostly at its old length and with
-// valid filter types: rows as the header promises them are what gets past
-// the row checks into the filters and transforms.
+// The image data as one stream, mutated, then mostly cut or padded to the
+// rows the header promises and given valid filter types: that is what gets
+// past the row checks into the filters and transforms.
 bool MutateImageData(std::vector<Chunk>* chunks, std::minstd_rand& random)
 {
   Bytes compressed;
@@ -172,13 +178,13 @@ bool MutateImageData(std::vector<Chunk>* chunks, std::minstd_rand& random)
   if (first == chunks->size() || !Inflate(compressed, &raw)) {
     return false;
   }
-  const size_t length = raw.size();
-  MutateBytes(&raw, length + 64);
-  if (random() % 4 != 0) {
-    raw.resize(length);
-  }
-  if (random() % 8 != 0) {
-    KeepFiltersValid(&raw, RowBytes(*chunks));
+  MutateBytes(&raw, raw.size() + 64);
+  uint32_t height = 0;
+  const size_t rowBytes = RowBytes(*chunks, &height);
+  const uint64_t promised = (uint64_t{rowBytes} + 1) * height;
+  if (rowBytes > 0 && promised <= kMaxPromisedRows && random() % 16 != 0) {
+    raw.resize(static_cast<size_t>(promised));
+    KeepFiltersValid(&raw, rowBytes);
   }
   Chunk merged = (*chunks)[first];
   merged.data = Deflate(raw);
@@ -232,6 +238,11 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
   std::vector<Chunk> chunks;
   if (random() % 16 == 0 || !Parse(data, size, &chunks) || chunks.empty()) {
     return LLVMFuzzerMutate(data, size, maxSize);
+  }
+  // A file cut before its end chunk gets one again: libpng reads up to it.
+  if (std::memcmp(chunks.back().type, "IEND", 4) != 0) {
+    Chunk end = {{'I', 'E', 'N', 'D'}, Bytes()};
+    chunks.push_back(end);
   }
   if (random() % 4 == 0 || !MutateImageData(&chunks, random)) {
     Chunk& chunk = chunks[random() % chunks.size()];
