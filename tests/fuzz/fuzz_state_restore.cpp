@@ -2,7 +2,8 @@
 // Hands arbitrary bytes to a real Tamblor instance through its dispatcher, as
 // a program chunk and as a bank chunk (effSetChunk), the way a host restores a
 // saved song. Reads must stay inside the chunk (the sanitizers watch), every
-// parameter must stay in 0..1, the sound after any restore must be finite,
+// parameter must stay in its range (as the host reads it, 0..1, and inside
+// the plugin), the sound after any restore must be finite,
 // and whatever the plugin saves (effGetChunk) a new instance restores to the
 // same bytes. The chunk's own getters also read the bytes at every position.
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "core/IStateChunk.h"
+#include "vst/IAudioPluginVST.h"
 #include "vst/VstAbi.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
@@ -76,9 +78,13 @@ public:
 
   void RequireSaneState()
   {
+    // The host's view is normalised and may hide a stored value out of range.
+    const IAudioPluginVST* plug = static_cast<const IAudioPluginVST*>(effect->object);
     for (int i = 0; i < effect->numParams; ++i) {
       float value = effect->getParameter(effect, i);
       Require(value >= 0.0f && value <= 1.0f);
+      const IParameter* parameter = plug->Parameter(i);
+      Require(parameter->Value() >= parameter->Minimum() && parameter->Value() <= parameter->Maximum());
     }
     VstMidiEvent note = {};
     note.type = kVstMidiType;
