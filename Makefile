@@ -5,18 +5,20 @@ JOBS ?= $(shell nproc)
 WINE32 = scripts/wine-run win32
 VALIDATE_LEVEL ?= 10
 
-.PHONY: all setup native win32 win64 test demo validate fuzz bench clean
+.PHONY: all setup native win32 win64 plain test demo validate fuzz bench clean
 
 all: demo
 
 setup:
 	@scripts/setup
 
-native win32 win64: setup
+# plain: every target without sanitizers; built by `make test` so that a
+# link that works only with a sanitizer runtime fails there.
+native win32 win64 plain: setup
 	@cmake --preset $@ >/dev/null
 	@cmake --build build/$@ -j $(JOBS) -- --quiet
 
-test: setup native win32 win64
+test: setup native win32 win64 plain
 	@scripts/run-tests
 
 demo: setup win32 win64
@@ -40,4 +42,4 @@ bench: setup
 	@for b in build/bench/*_benchmark; do echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
 
 clean:
-	rm -rf build/native build/win32 build/win64 build/bench build/fuzz out
+	rm -rf build/native build/win32 build/win64 build/plain build/bench build/fuzz out
