@@ -500,14 +500,25 @@ int IAudioPlugin::ClampToBlock(int frames) const
   return frames < maxBlockFrames ? frames : maxBlockFrames;
 }
 
-void IAudioPlugin::BindInputs(int count, double** host, int /*frames*/)
+namespace {
+// An input the host left null reads as silence from the channel's own buffer.
+double* SilentInput(IAudioInput& input, int frames)
+{
+  double* own = input.buffer.data();
+  std::fill(own, own + frames, 0.0);
+  return own;
+}
+}  // namespace
+
+void IAudioPlugin::BindInputs(int count, double** host, int frames)
 {
   int walked = host ? (count < inputCount ? count : inputCount) : 0;
   int next = 0;
-  for (int i = 0; i < walked; ++i) {
-    if (inputs[i].connected) {
-      *inputs[i].slot = host[next++];
-    }
+  for (int i = 0; i < inputCount; ++i) {
+    IAudioInput& input = inputs[i];
+    double* given = i < walked && input.connected ? host[next++] : nullptr;
+    // Nothing from the host this block: silence, never an earlier block's buffer.
+    *input.slot = given ? given : SilentInput(input, ClampToBlock(frames));
   }
 }
 
@@ -516,12 +527,13 @@ void IAudioPlugin::BindInputs(int count, float** host, int frames)
   int walked = host ? (count < inputCount ? count : inputCount) : 0;
   int converted = ClampToBlock(frames);
   int next = 0;
-  for (int i = 0; i < walked; ++i) {
+  for (int i = 0; i < inputCount; ++i) {
     IAudioInput& input = inputs[i];
-    if (!input.connected) {
+    const float* source = i < walked && input.connected ? host[next++] : nullptr;
+    if (!source) {
+      *input.slot = SilentInput(input, converted);
       continue;
     }
-    const float* source = host[next++];
     double* target = input.buffer.data();
     for (int f = 0; f < converted; ++f) {
       target[f] = source[f];
@@ -537,13 +549,10 @@ void IAudioPlugin::BindOutputs(int count, double** host)
   for (int i = 0; i < outputCount; ++i) {
     IAudioOutput& output = outputs[i];
     output.hostBuffer = nullptr;
-    if (i < walked && output.connected) {
-      *output.slot = host[next++];
-    } else {
-      // Not handed a host buffer this block: render into our own, never into
-      // a buffer from an earlier block.
-      *output.slot = output.buffer.data();
-    }
+    double* given = i < walked && output.connected ? host[next++] : nullptr;
+    // Not handed a host buffer this block (or handed a null one): render into
+    // our own, never into a buffer from an earlier block.
+    *output.slot = given ? given : output.buffer.data();
   }
 }
 
@@ -729,18 +738,38 @@ bool IAudioPlugin::SerializeParams(IStateChunk* chunk)
   return true;
 }
 
+namespace {
+// Reads `count` doubles from position into values (when given); the position
+// after them, or -1 when one is missing.
+int ReadDoubles(const IStateChunk* chunk, int position, int count, double* values)
+{
+  for (int i = 0; i < count && position >= 0; ++i) {
+    double v = 0.0;
+    position = chunk ? chunk->GetDouble(&v, position) : -1;
+    if (values && position >= 0) {
+      values[i] = v;
+    }
+  }
+  return position;
+}
+}  // namespace
+
+int IAudioPlugin::StateEnd(const IStateChunk* chunk, int position)
+{
+  return ReadDoubles(chunk, position, parameterCount, nullptr);
+}
+
 int IAudioPlugin::UnserializeParams(IStateChunk* chunk, int position)
 {
   Guard guard(plugLock);
-  for (int i = 0; i < parameterCount && position >= 0; ++i) {
-    double v = 0.0;
-    int next = chunk ? chunk->GetDouble(&v, position) : -1;
-    // A missing value counts as 0.0, then reading stops.
-    parameters[i].SetValueClamped(next >= 0 ? v : 0.0);
-    position = next;
-  }
+  std::vector<double> values(static_cast<size_t>(parameterCount));
+  position = ReadDoubles(chunk, position, parameterCount, values.data());
   if (position < 0) {
-    ITRACE("IAudioPlugin::UnserializeParams", "state too short");
+    ITRACE("IAudioPlugin::UnserializeParams", "state too short: nothing applied");
+    return -1;
+  }
+  for (int i = 0; i < parameterCount; ++i) {
+    parameters[i].SetValueClamped(values[static_cast<size_t>(i)]);
   }
   NotifyAllParameters();
   return position;
@@ -765,31 +794,64 @@ bool IAudioPlugin::SerializePresets(IStateChunk* chunk)
   return true;
 }
 
+namespace {
+// Reads a bank's slot header (name and in-use flag); -1 when cut off.
+int ReadSlotHeader(const IStateChunk* chunk, int position, char* name, bool* used)
+{
+  position = chunk ? chunk->GetString(name, kPresetNameSize, position) : -1;
+  return position < 0 ? -1 : chunk->GetBoolean(used, position);
+}
+}  // namespace
+
 int IAudioPlugin::UnserializePresets(IStateChunk* chunk, int position)
 {
-  for (int i = 0; i < presetCount && position >= 0; ++i) {
+  char name[kPresetNameSize];
+  bool used = false;
+  int end = position;
+  for (int i = 0; i < presetCount && end >= 0; ++i) {
+    end = ReadSlotHeader(chunk, end, name, &used);
+    if (end >= 0 && used) {
+      end = StateEnd(chunk, end);
+    }
+  }
+  if (end < 0) {
+    ITRACE("IAudioPlugin::UnserializePresets", "bank cut off or damaged: nothing applied");
+    return -1;
+  }
+  for (int i = 0; i < presetCount; ++i) {
     IPresetSlot& slot = presets[i];
-    char name[kPresetNameSize];
-    position = chunk ? chunk->GetString(name, kPresetNameSize, position) : -1;
-    if (position < 0) {
-      break;
-    }
+    position = ReadSlotHeader(chunk, position, name, &used);
     slot.SetName(name);
-    bool used = false;
-    position = chunk->GetBoolean(&used, position);
-    if (position < 0) {
-      break;
-    }
     slot.used = used;
     if (used) {
       position = LoadState(chunk, position);
-      if (position > 0) {
-        slot.state.Clear();
-        SaveState(&slot.state);
-      }
+      // Stored again in the plugin's own layout, with the values clamped.
+      slot.state.Clear();
+      SaveState(&slot.state);
     }
   }
   RecallPreset(currentPreset);
+  return position;
+}
+
+int IAudioPlugin::RestoreHostChunk(IStateChunk* chunk, bool isBank)
+{
+  int position = 0;
+  const int version = ReadChunkHeader(chunk, &position);
+  if (position < 0) {
+    return -1;  // header cut off: nothing to restore
+  }
+  if (isBank && version >= kChunkFormatVersion) {
+    position = UnserializePresets(chunk, position);
+  } else {
+    position = LoadState(chunk, position);
+    if (position >= 0) {
+      ModifyCurrentPreset(nullptr);
+    }
+  }
+  if (position >= 0) {
+    RefreshParamControls();
+  }
   return position;
 }
 

@@ -79,7 +79,7 @@ public:
   IAudioPlugin(const IAudioPlugin&) = delete;
   IAudioPlugin& operator=(const IAudioPlugin&) = delete;
 
-  // --- virtual operations, slot order 0..40 ---
+  // --- virtual operations, slot order 0..41 ---
   // Control thread (effClose). Destroys the editor, then every list last to first.
   virtual ~IAudioPlugin();
   // Control thread. Sample rate or block size changed.
@@ -151,6 +151,10 @@ public:
   virtual void PresetChanged();
   // Control thread, never while rendering (it allocates).
   virtual void SetMaxBlockFrames(int frames);
+  // Control thread. Where a state that LoadState would read whole ends, or
+  // -1; reads only. Overridden together with LoadState. Default: the
+  // parameters' layout.
+  virtual int StateEnd(const IStateChunk* chunk, int position);
 
   // --- parameters; any thread holding plugLock ---
   IParameter* Parameter(int index);
@@ -203,10 +207,15 @@ public:
   void ModifyCurrentPreset(const char* name);
 
   // --- saved state; control thread ---
+  // A restore reads and checks everything first and applies in one step: on
+  // failure (answer -1) nothing has changed.
   bool SerializeParams(IStateChunk* chunk);
   int UnserializeParams(IStateChunk* chunk, int position);
   bool SerializePresets(IStateChunk* chunk);
   int UnserializePresets(IStateChunk* chunk, int position);
+  // A host's program (isBank false) or bank chunk, header optional: restored,
+  // the current program takes a program chunk, the controls are refreshed.
+  int RestoreHostChunk(IStateChunk* chunk, bool isBank);
 
   // --- identity and status ---
   int DecimalVersion() const;

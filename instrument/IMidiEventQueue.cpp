@@ -100,7 +100,9 @@ void IMidiEventQueue::Add(const IMidiEvent& event)
 void IMidiEventQueue::Resize(int frames)
 {
   DropPlayed();
-  long long wanted = RoundedToPages(frames > 0 ? frames : 0);
+  // At least one page at every block size: a host that announces 0 frames
+  // still sends notes, and the queue may not grow on the audio thread.
+  long long wanted = RoundedToPages(frames > 1 ? frames : 1);
   if (wanted > kMaxEvents)
     wanted = kMaxEvents / kEventsPerPage * kEventsPerPage;
   growStep = static_cast<int>(wanted);

@@ -18,7 +18,8 @@ public:
   void Add(const IMidiEvent& event);
 
   // Fits the storage to a block size: room for at least the pending events,
-  // in whole 4096-byte pages; growth then goes in steps of that size
+  // in whole 4096-byte pages, one page at least (also for a block size of 0);
+  // growth then goes in steps of that size
   // (control thread, plugLock held).
   void Resize(int frames);
 

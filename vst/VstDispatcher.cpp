@@ -279,22 +279,8 @@ struct VstDispatch
     if (size > 0)
       std::memcpy(chunk.Data(), call.ptr, static_cast<size_t>(size));
 
-    int position = 0;
-    const int version = ReadChunkHeader(&chunk, &position);
-    if (position < 0)
-      return 0;  // header cut off: nothing to restore
-    if (call.index == 0 && version >= kChunkFormatVersion)
-    {
-      position = plug.UnserializePresets(&chunk, position);
-    }
-    else
-    {
-      position = plug.LoadState(&chunk, position);
-      plug.ModifyCurrentPreset(nullptr);
-    }
-    if (position < 0)
+    if (plug.RestoreHostChunk(&chunk, call.index == 0) < 0)
       return 0;
-    plug.RefreshParamControls();
     return 1;
   }
 

@@ -93,7 +93,7 @@ TEST(MidiQueue, ResizeRoundsToWholePagesAndKeepsPendingEvents)
     int capacity;
     int growStep;
   } cases[] = {{1, 0, 512, 512},      {512, 0, 512, 512},      {513, 0, 1024, 1024}, {1024, 0, 1024, 1024},
-               {4096, 3, 4096, 4096}, {1024, 2000, 2048, 1024}, {0, 0, 0, 0},         {0, 3, 512, 0}};
+               {4096, 3, 4096, 4096}, {1024, 2000, 2048, 1024}, {0, 0, 512, 512},     {0, 3, 512, 512}};
   for (const auto& c : cases)
   {
     IMidiEventQueue queue;
@@ -112,12 +112,24 @@ TEST(MidiQueue, ResizeRoundsToWholePagesAndKeepsPendingEvents)
   }
 }
 
-// Without storage and without a grow step every event is dropped, and nothing
-// points at released memory (the sanitizers would see it).
-TEST(MidiQueue, ZeroSizedQueueDropsEventsSafely)
+// A block size of 0 still leaves a page of room: events wait for real blocks
+// instead of being dropped, and growth keeps a step.
+TEST(MidiQueue, ZeroBlockSizeKeepsRoomForEvents)
 {
   IMidiEventQueue queue;
   queue.Resize(0);
+  queue.Add(Event(3, 7));
+  EXPECT_EQ(queue.PendingCount(), 1);
+  queue.Resize(64);
+  queue.Add(Event(5, 9));
+  EXPECT_EQ(PlayBlock(queue, 64), (std::vector<std::pair<int, int>>{{3, 7}, {5, 9}}));
+}
+
+// A queue made without a grow step has no storage: events are dropped, and
+// nothing points at released memory (the sanitizers would see it).
+TEST(MidiQueue, QueueWithoutStorageDropsEventsSafely)
+{
+  IMidiEventQueue queue(0);
   queue.Add(Event(3));
   EXPECT_EQ(queue.PendingCount(), 0);
   EXPECT_EQ(queue.NextPending(), nullptr);

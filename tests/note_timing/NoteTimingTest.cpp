@@ -62,6 +62,17 @@ TEST(NoteTiming, AnOffsetBeyondTheBlockPlaysInTheNextBlock)
   ExpectSame(first, Expected(128, {100}));
 }
 
+// A host that announces a block size of 0 (some do while they set up) and
+// sends a note before its real blocks must still hear the note.
+TEST(NoteTiming, ANoteSentAtBlockSizeZeroPlaysWhenRealBlocksArrive)
+{
+  TamblorHarness h;
+  h.Dispatch(effSetBlockSize, 0, 0);
+  h.NoteOn(17);
+  h.Dispatch(effSetBlockSize, 0, 64);
+  ExpectSame(h.Render64(64, 64), Expected(64, {17}));
+}
+
 TEST(NoteTiming, EventsDeliveredOutOfOrderPlayInFrameOrder)
 {
   TamblorHarness h;

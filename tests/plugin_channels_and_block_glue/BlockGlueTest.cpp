@@ -1,3 +1,4 @@
+#include "tests/support/AllocationWatch.h"
 #include "tests/support/RecordingPlugin.h"
 
 #include <gtest/gtest.h>
@@ -6,24 +7,6 @@
 #include <cstdlib>
 #include <new>
 #include <vector>
-
-// Counts every allocation of the program, so a test can show that binding,
-// rendering and converting a block allocates nothing.
-static std::atomic<long> allocations{0};
-
-// The replacements pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(size_t size)
-{
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -196,21 +179,24 @@ TEST(BlockGlue, BindingRenderingAndConvertingAllocateNothing)
   auto in64Ptr = Pointers(in64);
   auto out64Ptr = Pointers(out64);
 
-  long before = allocations.load();
-  for (int block = 0; block < 10; ++block) {
-    plugin.BindInputs(2, inPtr.data(), 64);
-    plugin.BindOutputs(2, outPtr.data());
-    plugin.RenderFloatBlock(64);
-    plugin.RenderFloatBlockAdd(64);
-    plugin.BindInputs(2, in64Ptr.data(), 64);
-    plugin.BindOutputs(2, out64Ptr.data());
-    plugin.RenderDoubleBlock(64);
+  {
+    AllocationWatch watch;
+    for (int block = 0; block < 10; ++block) {
+      plugin.BindInputs(2, inPtr.data(), 64);
+      plugin.BindOutputs(2, outPtr.data());
+      plugin.RenderFloatBlock(64);
+      plugin.RenderFloatBlockAdd(64);
+      plugin.BindInputs(2, in64Ptr.data(), 64);
+      plugin.BindOutputs(2, out64Ptr.data());
+      plugin.RenderDoubleBlock(64);
+    }
+    EXPECT_EQ(watch.Seen(), 0);
   }
-  EXPECT_EQ(allocations.load(), before);
   EXPECT_EQ(out64[1][63], 1064.0);
 
+  AllocationWatch watch;
   plugin.SetMaxBlockFrames(128);
-  EXPECT_GT(allocations.load(), before) << "the counter sees the buffers being made";
+  EXPECT_GT(watch.Seen(), 0) << "the counter sees the buffers being made";
 }
 
 TEST(BlockGlue, NewBlockSizeClearsConversionBuffersSameSizeDoesNot)

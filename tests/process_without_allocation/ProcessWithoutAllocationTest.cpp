@@ -1,70 +1,130 @@
 // Everything a host does while playing (MIDI delivery, automation, parameter
 // reads, all three process forms, long blocks, editor values and the hit lamp)
-// allocates nothing: a counting operator new watches every call.
+// allocates nothing, on the audio thread and on a second host thread that
+// automates meanwhile. The counter sees every allocator entry point.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "tests/instrument_support/TamblorHarness.h"
+#include "tests/support/AllocationWatch.h"
 
 namespace
 {
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
+// Called through volatile pointers, so no call can be folded away.
+void* (*volatile mallocCall)(std::size_t) = std::malloc;
+void* (*volatile callocCall)(std::size_t, std::size_t) = std::calloc;
+void* (*volatile reallocCall)(void*, std::size_t) = std::realloc;
+void (*volatile freeCall)(void*) = std::free;
+void* (*volatile newCall)(std::size_t) = &::operator new;
+void* (*volatile newArrayCall)(std::size_t) = &::operator new[];
+void* (*volatile nothrowNewCall)(std::size_t, const std::nothrow_t&) noexcept = &::operator new;
+void* (*volatile alignedNewCall)(std::size_t, std::align_val_t) = &::operator new;
+void (*volatile deleteCall)(void*) noexcept = &::operator delete;
+void (*volatile deleteArrayCall)(void*) noexcept = &::operator delete[];
+void (*volatile alignedDeleteCall)(void*, std::align_val_t) noexcept = &::operator delete;
 
-void* Allocate(std::size_t size)
+struct EntryPoint
 {
-  if (counting.load())
-    allocations.fetch_add(1);
-  if (void* p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
+  const char* name;
+  void (*allocateAndRelease)();
+};
+
+const EntryPoint kEntryPoints[] = {
+    {"malloc", [] { freeCall(mallocCall(24)); }},
+    {"calloc", [] { freeCall(callocCall(3, 8)); }},
+    {"realloc", [] { freeCall(reallocCall(nullptr, 40)); }},
+    {"operator new", [] { deleteCall(newCall(24)); }},
+    {"operator new[]", [] { deleteArrayCall(newArrayCall(24)); }},
+    {"nothrow operator new", [] { deleteCall(nothrowNewCall(24, std::nothrow)); }},
+    {"aligned operator new", [] { alignedDeleteCall(alignedNewCall(64, std::align_val_t(64)), std::align_val_t(64)); }},
+};
 }  // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+// The counter sees an allocation and its release through each entry point,
+// on the test's thread and on another one.
+TEST(ProcessWithoutAllocation, TheCounterSeesEveryEntryPointOnEveryThread)
 {
-  if (counting.load())
-    allocations.fetch_add(1);
-  return std::malloc(size ? size : 1);
+  ASSERT_TRUE(AllocationCountingReady());
+  for (const EntryPoint& entry : kEntryPoints)
+  {
+    for (bool otherThread : {false, true})
+    {
+      validate::ResetTally();
+      if (otherThread)
+      {
+        std::thread worker([&] {
+          AllocationWatch watch(false);
+          entry.allocateAndRelease();
+        });
+        worker.join();
+      }
+      else
+      {
+        AllocationWatch watch(false);
+        entry.allocateAndRelease();
+      }
+      const validate::AllocationTally tally = validate::CurrentTally();
+      EXPECT_GE(tally.allocations, 1) << entry.name << (otherThread ? " on another thread" : "");
+      EXPECT_GE(tally.frees, 1) << entry.name << (otherThread ? " on another thread" : "");
+    }
+  }
+  // Unwatched threads are not counted.
+  validate::ResetTally();
+  kEntryPoints[0].allocateAndRelease();
+  EXPECT_EQ(AllocationWatch::Seen(), 0);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(ProcessWithoutAllocation, PlayingAllocatesNothing)
 {
   TamblorHarness h(44100, 512);
   std::vector<double> l64(4096), r64(4096);
   std::vector<float> l32(4096), r32(4096);
+  ASSERT_TRUE(AllocationCountingReady());
 
-  // The counter itself works: one allocation is seen.
-  counting = true;
-  int* volatile probe = new int(1);
-  delete probe;
-  ASSERT_EQ(allocations.exchange(0), 1);
-
-  for (int block = 0; block < 200; ++block)
-  {
-    h.NoteOn(block % 512, 36 + block % 40, 1 + block % 127);
-    h.Controller(7, block % 128);
-    h.SetParameter(block % 9, static_cast<float>((block % 10) / 10.0));
-    (void)h.GetParameter(block % 11);
-    switch (block % 4)
+  // A host's automation thread moves and reads parameters while the audio
+  // thread plays; it counts from before the first block to after the last.
+  std::atomic<bool> automationCounting{false}, stop{false};
+  std::atomic<long> automationCalls{0};
+  validate::ResetTally();
+  std::thread automation([&] {
+    AllocationWatch watch(false);
+    automationCounting = true;
+    for (int i = 0; !stop.load(); ++i)
     {
-    case 0: h.Process64(512, l64.data(), r64.data()); break;
-    case 1: h.Process32(512, l32.data(), r32.data()); break;
-    case 2: h.Process32(512, l32.data(), r32.data(), true); break;
-    case 3: h.Process64(3000, l64.data(), r64.data()); break;  // longer than announced
+      h.SetParameter(i % 9, static_cast<float>((i % 10) / 10.0));
+      (void)h.GetParameter(i % 11);
+      automationCalls.fetch_add(1);
     }
+  });
+  while (!automationCounting.load())
+    std::this_thread::yield();
+  {
+    AllocationWatch watch(false);
+    for (int block = 0; block < 200; ++block)
+    {
+      h.NoteOn(block % 512, 36 + block % 40, 1 + block % 127);
+      h.Controller(7, block % 128);
+      h.SetParameter(block % 9, static_cast<float>((block % 10) / 10.0));
+      (void)h.GetParameter(block % 11);
+      switch (block % 4)
+      {
+      case 0: h.Process64(512, l64.data(), r64.data()); break;
+      case 1: h.Process32(512, l32.data(), r32.data()); break;
+      case 2: h.Process32(512, l32.data(), r32.data(), true); break;
+      case 3: h.Process64(3000, l64.data(), r64.data()); break;  // longer than announced
+      }
+    }
+    // Until the automation thread has made calls while the blocks played.
+    while (automationCalls.load() == 0)
+      std::this_thread::yield();
+    stop = true;
   }
-  counting = false;
-  EXPECT_EQ(allocations.load(), 0);
+  automation.join();
+  EXPECT_EQ(AllocationWatch::Seen(), 0);
 }

@@ -34,23 +34,12 @@ void Load(IStateChunk* chunk, const std::vector<uint8_t>& bytes)
   }
 }
 
-// The host adapter's restore of a program or bank chunk, built from core operations.
+// The host adapter's restore of a program or bank chunk.
 int RestoreHostChunk(IAudioPlugin& plugin, const std::vector<uint8_t>& bytes, bool isBank)
 {
   IStateChunk chunk;
   Load(&chunk, bytes);
-  int position = 0;
-  int version = ReadChunkHeader(&chunk, &position);
-  if (isBank && version >= kChunkFormatVersion) {
-    position = plugin.UnserializePresets(&chunk, position);
-  } else {
-    position = plugin.LoadState(&chunk, position);
-    plugin.ModifyCurrentPreset(nullptr);
-  }
-  if (position >= 0) {
-    plugin.RefreshParamControls();
-  }
-  return position;
+  return plugin.RestoreHostChunk(&chunk, isBank);
 }
 
 const std::vector<uint8_t> kHeader = {0x74, 0x66, 0x66, 0x70, 0x00, 0x00, 0x01, 0x00};
@@ -130,7 +119,7 @@ TEST(PluginState, ProgramRestoresWithOrWithoutHeader)
   }
 }
 
-TEST(PluginState, ShortStateAppliesWhatIsThereZeroesTheMissingValueAndFails)
+TEST(PluginState, ShortStateFailsWithoutApplyingOrNotifyingAnything)
 {
   Instrument plugin;
   plugin.Parameter(kMidiTune)->SetValue(1.0);
@@ -138,23 +127,19 @@ TEST(PluginState, ShortStateAppliesWhatIsThereZeroesTheMissingValueAndFails)
   IStateChunk chunk;
   Load(&chunk, Doubles({0.1, 0.2, 4, -7, 0.3}));  // 40 bytes
   EXPECT_EQ(plugin.UnserializeParams(&chunk, 0), -1);
-  EXPECT_EQ(plugin.Parameter(kLevel)->Value(), 0.1);
-  EXPECT_EQ(plugin.Parameter(kFine)->Value(), -7.0);
-  EXPECT_EQ(plugin.Parameter(kDecay)->Value(), 0.3);
-  EXPECT_EQ(plugin.Parameter(kAccent)->Value(), 0.0) << "0.0 clamped to 0..1";
-  EXPECT_EQ(plugin.Parameter(kMidiTune)->Value(), 1.0) << "later parameters keep their values";
+  EXPECT_EQ(plugin.Parameter(kLevel)->Value(), 0.5);
+  EXPECT_EQ(plugin.Parameter(kFine)->Value(), 0.0);
+  EXPECT_EQ(plugin.Parameter(kMidiTune)->Value(), 1.0);
   EXPECT_EQ(plugin.Parameter(kLongDecay)->Value(), 1.0);
-  EXPECT_EQ(plugin.changed.size(), 11u) << "every parameter is still notified";
+  EXPECT_TRUE(plugin.changed.empty());
 
-  // A missing value of a parameter whose range excludes 0 lands on its range.
-  IAudioPluginConfig config;
-  config.parameterCount = 2;
-  RecordingPlugin ranged(config);
-  ranged.Parameter(0)->SetupDouble("a", 0.0, 0.0, 1.0, 0.01, "");
-  ranged.Parameter(1)->SetupInt("b", 5, 2, 9, "");
-  Load(&chunk, Doubles({0.5}));
-  EXPECT_EQ(ranged.UnserializeParams(&chunk, 0), -1);
-  EXPECT_EQ(ranged.Parameter(1)->Value(), 2.0);
+  // The same through the host's restore: the current slot keeps its state.
+  const std::vector<uint8_t> stored = Bytes(plugin.PresetSlot(0)->state);
+  EXPECT_EQ(RestoreHostChunk(plugin, Concat({kHeader, Doubles({0.1, 0.2, 4, -7, 0.3})}), false), -1);
+  EXPECT_EQ(RestoreHostChunk(plugin, {}, false), -1);
+  EXPECT_EQ(Bytes(plugin.PresetSlot(0)->state), stored);
+  EXPECT_EQ(plugin.Parameter(kLevel)->Value(), 0.5);
+  EXPECT_TRUE(plugin.changed.empty());
 }
 
 TEST(PluginState, MagicWithoutVersionFailsWithoutChangingAnything)
@@ -179,8 +164,8 @@ TEST(PluginState, RestoredValuesAreClampedButNotRounded)
   EXPECT_EQ(plugin.Parameter(kMidiTune)->Value(), 0.6);
 
   const std::vector<uint8_t> nan = {0, 0, 0, 0, 0, 0, 0xF8, 0x7F};
-  Load(&chunk, nan);
-  plugin.UnserializeParams(&chunk, 0);
+  Load(&chunk, Concat({nan, Doubles({0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0})}));
+  EXPECT_EQ(plugin.UnserializeParams(&chunk, 0), 88);
   EXPECT_EQ(plugin.Parameter(kLevel)->Value(), 0.0) << "a NaN in a damaged state never reaches the voice";
 }
 
@@ -223,22 +208,25 @@ TEST(PluginState, BankRestoresNamesFlagsAndStatesThenRecallsTheCurrentSlot)
   EXPECT_STREQ(plugin.PresetName(1), "user preset 1");
 }
 
-TEST(PluginState, DamagedBankKeepsTheSlotsBeforeTheDamage)
+TEST(PluginState, DamagedBankChangesNoSlotAndNoParameter)
 {
-  Instrument plugin(2);
+  const std::vector<uint8_t> first = Concat({Name("First"), {1}, Doubles({0.25, 0.5, 3, 0, 0.5, 0.5, 0, 0, 0, 0, 0})});
   const std::vector<uint8_t> cases[] = {
-      Concat({kHeader, Name("First"), {1}, Doubles({0.25, 0.5, 3, 0, 0.5, 0.5, 0, 0, 0, 0, 0}),
-              {0xFF, 0xFF, 0xFF, 0x7F}, {'x'}}),                        // huge name length
-      Concat({kHeader, Name("First"), {1}, Doubles({0.25, 0.5, 3, 0, 0.5, 0.5, 0, 0, 0, 0, 0}),
-              Name("Second")}),                                         // flag missing
+      Concat({kHeader, first, {0xFF, 0xFF, 0xFF, 0x7F}, {'x'}}),  // huge name length
+      Concat({kHeader, first, Name("Second")}),                    // flag missing
+      Concat({kHeader, first, Name("Second"), {1}, Doubles({0.5, 0.5})}),  // state cut off
   };
   for (const auto& bank : cases) {
     Instrument p(2);
+    ASSERT_TRUE(p.RecallPreset(1));
+    p.changed.clear();
     EXPECT_EQ(RestoreHostChunk(p, bank, true), -1);
-    EXPECT_STREQ(p.PresetName(0), "First");
-    EXPECT_EQ(p.Parameter(kTune)->Value(), 3.0) << "current slot recalled in every case";
+    EXPECT_STREQ(p.PresetName(0), "Init");
+    EXPECT_STREQ(p.PresetName(1), "Empty");
+    EXPECT_EQ(p.CurrentPreset(), 1);
+    EXPECT_EQ(p.Parameter(kTune)->Value(), 0.0);
+    EXPECT_TRUE(p.changed.empty());
   }
-  EXPECT_STREQ(plugin.PresetName(1), "Empty");
 }
 
 TEST(PluginState, BankRoundTripsIntoAFreshInstance)

@@ -3,6 +3,7 @@
 // good plugin and once per seeded fault: CHECKS_FAULT names one Fault below.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -33,6 +34,7 @@ enum class Fault
   AllocatesInProcess,     // a heap block per process call, kept until close
   FreesInProcess,         // releases in process what resume allocated
   AllocatesInEvents,      // a heap block per effProcessEvents, kept until close
+  AllocatesInParameterChange,  // calloc and free in every setParameter
 };
 
 #ifndef CHECKS_FAULT
@@ -234,6 +236,10 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
 
 void VST_CALLCONV SetParameter(AEffect* effect, int32_t index, float value)
 {
+  if (kFault == Fault::AllocatesInParameterChange) {
+    void* volatile scratch = std::calloc(16, 4);
+    std::free(scratch);
+  }
   if (index >= 0 && index < kParams) Self(effect)->params[index] = Sanitised(value);
 }
 

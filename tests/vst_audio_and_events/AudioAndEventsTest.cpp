@@ -13,50 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/AllocationWatch.h"
 #include "tests/vst_support/TestPlugin.h"
 
-// Counts heap allocations while a test watches (the audio path must make none).
-// The replacement pair is malloc/free on purpose; GCC cannot see that through
-// inlined library code.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
 namespace
 {
-std::atomic<bool> watchingAllocations{false};
-std::atomic<int> allocationsSeen{0};
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-  if (watchingAllocations.load())
-    ++allocationsSeen;
-  if (void* p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-  std::free(p);
-}
-
-namespace
-{
-struct AllocationWatch
-{
-  AllocationWatch()
-  {
-    allocationsSeen = 0;
-    watchingAllocations = true;
-  }
-  ~AllocationWatch() { watchingAllocations = false; }
-  int Seen() const { return allocationsSeen.load(); }
-};
-
 // Host-side buffers for a block of `frames` on two outputs.
 template <typename Sample>
 struct HostBlock
@@ -146,6 +107,47 @@ TEST_F(Audio, DoubleBlockRendersInPlaceWithNullInputs)
   EXPECT_TRUE(plug.lastInputsNull);
   EXPECT_EQ(block.left[31], 31.0);
   EXPECT_EQ(block.right[0], 0.0);
+}
+
+// Null input pointers (one, or the whole array) read as silence in every
+// form, also right after a block that had real inputs.
+TEST(AudioNullInputs, ReadAsSilenceInEveryForm)
+{
+  TestPluginOptions options;
+  options.layouts = "2-2";
+  options.passThrough = true;
+  PluginInstance instance(options);
+  instance.Call(effSetBlockSize, 0, 64);
+  for (int form = 0; form < 3; ++form)
+  {
+    for (int nulls = 0; nulls < 2; ++nulls)  // 0: the right input null, 1: no input array
+    {
+      HostBlock<float> in32(64, 0.5f), out32(64, 3.0f);
+      HostBlock<double> in64(64, 0.5), out64(64, 3.0);
+      // A block with both inputs first, so stale pointers would show.
+      if (form == 2)
+        instance->processDoubleReplacing(instance.Effect(), in64.pointers, out64.pointers, 64);
+      else
+        instance->processReplacing(instance.Effect(), in32.pointers, out32.pointers, 64);
+      in32.pointers[1] = nullptr;
+      in64.pointers[1] = nullptr;
+      float** inputs32 = nulls ? nullptr : in32.pointers;
+      double** inputs64 = nulls ? nullptr : in64.pointers;
+      HostBlock<float> got32(64, 3.0f);
+      HostBlock<double> got64(64, 3.0);
+      if (form == 0)
+        instance->processReplacing(instance.Effect(), inputs32, got32.pointers, 64);
+      else if (form == 1)
+        instance->process(instance.Effect(), inputs32, got32.pointers, 64);
+      else
+        instance->processDoubleReplacing(instance.Effect(), inputs64, got64.pointers, 64);
+      const double base = form == 1 ? 3.0 : 0.0;
+      const double left = form == 2 ? got64.left[63] : got32.left[63];
+      const double right = form == 2 ? got64.right[63] : got32.right[63];
+      EXPECT_EQ(left, base + (nulls ? 0.0 : 0.5)) << "form " << form << " nulls " << nulls;
+      EXPECT_EQ(right, base) << "form " << form << " nulls " << nulls;
+    }
+  }
 }
 
 // A host block longer than maxBlockFrames is rendered in pieces, contiguous,

@@ -360,16 +360,18 @@ TEST_F(Dispatcher, UnusableChunksAnswerZeroAndChangeNothing)
   EXPECT_TRUE(plug.calls.empty());
 }
 
-TEST_F(Dispatcher, ShortChunkFailsAfterApplyingWhatItHad)
+TEST_F(Dispatcher, ShortChunkFailsWithoutApplyingAnything)
 {
   plug.Parameter(ParamTune)->SetValue(5.0);
   plug.Parameter(ParamCutoff)->SetValue(300.0);
+  plug.calls.clear();
   double values[2] = {0.2, 1.0};
   EXPECT_EQ(instance.Call(effSetChunk, 1, sizeof(values), values), 0);
-  EXPECT_EQ(plug.Parameter(ParamLevel)->Value(), 0.2);
-  EXPECT_EQ(plug.Parameter(ParamSwitch)->Value(), 1.0);
-  EXPECT_EQ(plug.Parameter(ParamTune)->Value(), 0.0);  // the missing value: 0.0 within the range
+  EXPECT_EQ(plug.Parameter(ParamLevel)->Value(), 0.5);
+  EXPECT_EQ(plug.Parameter(ParamSwitch)->Value(), 0.0);
+  EXPECT_EQ(plug.Parameter(ParamTune)->Value(), 5.0);
   EXPECT_EQ(plug.Parameter(ParamCutoff)->Value(), 300.0);
+  EXPECT_EQ(plug.Calls("ParameterChanged 0"), 0) << "nobody is told of a change that did not happen";
 }
 
 TEST_F(Dispatcher, FailedSaveLeavesTheHostPointerAlone)

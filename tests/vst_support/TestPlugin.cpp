@@ -46,6 +46,7 @@ TestPlugin::TestPlugin(audioMasterCallback host, const TestPluginOptions& option
   while (inFlight > most && !mostConstructionsAtOnce.compare_exchange_weak(most, inFlight))
   {
   }
+  passThrough = options.passThrough;
   if (options.constructionDelayMs > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(options.constructionDelayMs));
 
@@ -108,6 +109,12 @@ void TestPlugin::RenderBlock(double** inputs, double** outputs, int frames)
     pieceFrames[renderCalls] = frames;
   ++renderCalls;
   lastInputsNull = inputs == nullptr;
+  if (passThrough)
+  {
+    IAudioPluginVST::RenderBlock(inputs, outputs, frames);
+    framesRendered += frames;
+    return;
+  }
   for (int channel = 0; channel < OutputCount(); ++channel)
   {
     for (int i = 0; i < frames; ++i)

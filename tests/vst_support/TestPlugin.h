@@ -39,6 +39,7 @@ struct TestPluginOptions
   int latency = 0;
   bool failCreation = false;   // CreatePluginInstance answers null
   int constructionDelayMs = 0;  // to widen the window of two creations at once
+  bool passThrough = false;     // render as the base does: inputs copied to outputs
 };
 
 // Options CreatePluginInstance uses for the next instances.
@@ -112,6 +113,7 @@ public:
   std::vector<IMidiEvent> midiReceived;
   std::vector<ISysExEvent> sysexReceived;
   bool failSaveState = false;
+  bool passThrough = false;
 
   // Render record (fixed arrays: the audio path must not allocate).
   static constexpr int kMaxPieces = 64;

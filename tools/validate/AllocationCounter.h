@@ -1,10 +1,11 @@
 #pragma once
-// Counts heap allocations that a plugin makes on the calling thread between
-// BeginCounting and EndCounting.
+// Counts heap allocations (every allocator entry point and its release) that
+// a plugin makes between BeginCounting and EndCounting on each thread that
+// called BeginCounting; any number of threads may count at once.
 // Native builds: with AddressSanitizer through its allocator hooks, otherwise
 // by replacing malloc and friends in the validator process (operator new ends
 // in malloc); either way every allocation in the process is seen, so counting
-// is limited to the thread that toggled it.
+// is limited to the threads that toggled it.
 // Windows builds: the plugin module's import table entries for the C runtime
 // and heap allocators are patched with counting versions.
 
@@ -23,7 +24,11 @@ struct AllocationTally
 // cannot count for it.
 bool WatchModuleAllocations(const void* addressInModule, std::string* why);
 
-// Audio thread: counting covers the calls between these two on this thread.
+// Control thread: the same for code linked into this program (tests).
+bool WatchOwnAllocations(std::string* why);
+
+// Any thread that calls the plugin: counting covers the calls between these
+// two on this thread.
 void BeginCounting();
 void EndCounting();
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 namespace validate {
@@ -51,6 +52,8 @@ bool WatchModuleAllocations(const void*, std::string* why)
   return false;
 }
 
+bool WatchOwnAllocations(std::string* why) { return WatchModuleAllocations(nullptr, why); }
+
 std::string WatchedAllocatorsDescription() { return "all heap allocations, via sanitizer hooks"; }
 
 }  // namespace validate
@@ -63,6 +66,8 @@ void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
 void* __libc_realloc(void* pointer, size_t size);
 void* __libc_memalign(size_t alignment, size_t size);
+void* __libc_valloc(size_t size);
+void* __libc_pvalloc(size_t size);
 void __libc_free(void* pointer);
 
 void* malloc(size_t size)
@@ -81,6 +86,25 @@ void* realloc(void* pointer, size_t size)
 {
   validate::NoteAllocation();
   return __libc_realloc(pointer, size);
+}
+
+void* reallocarray(void* pointer, size_t count, size_t size)
+{
+  validate::NoteAllocation();
+  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  return __libc_realloc(pointer, count * size);
+}
+
+void* valloc(size_t size)
+{
+  validate::NoteAllocation();
+  return __libc_valloc(size);
+}
+
+void* pvalloc(size_t size)
+{
+  validate::NoteAllocation();
+  return __libc_pvalloc(size);
 }
 
 void* memalign(size_t alignment, size_t size)
@@ -114,6 +138,7 @@ void free(void* pointer)
 namespace validate {
 
 bool WatchModuleAllocations(const void*, std::string*) { return true; }
+bool WatchOwnAllocations(std::string*) { return true; }
 std::string WatchedAllocatorsDescription() { return "all heap allocations, via malloc replacement"; }
 
 }  // namespace validate

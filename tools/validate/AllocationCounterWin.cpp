@@ -11,11 +11,26 @@
 namespace validate {
 namespace {
 
-std::atomic<DWORD> countingThread{0};
+// One flag per thread in a system TLS slot: any number of threads may count at
+// once, and reading it never allocates (the compiler's thread_local may).
+DWORD countingSlot = TLS_OUT_OF_INDEXES;
 std::atomic<long> allocationCount{0};
 std::atomic<long> freeCount{0};
 
-inline bool CountingHere() { return countingThread.load(std::memory_order_relaxed) == GetCurrentThreadId(); }
+DWORD CountingSlot()
+{
+  static const DWORD slot = TlsAlloc();
+  return slot;
+}
+inline bool CountingHere()
+{
+  return countingSlot != TLS_OUT_OF_INDEXES && TlsGetValue(countingSlot) != nullptr;
+}
+void SetCountingHere(bool on)
+{
+  countingSlot = CountingSlot();
+  if (countingSlot != TLS_OUT_OF_INDEXES) TlsSetValue(countingSlot, on ? reinterpret_cast<void*>(1) : nullptr);
+}
 inline void NoteAllocation()
 {
   if (CountingHere()) allocationCount.fetch_add(1, std::memory_order_relaxed);
@@ -32,6 +47,13 @@ typedef void(__cdecl* FreeProc)(void*);
 typedef void*(__cdecl* AlignedMallocProc)(size_t, size_t);
 typedef void*(__cdecl* AlignedReallocProc)(void*, size_t, size_t);
 typedef char*(__cdecl* StrdupProc)(const char*);
+typedef wchar_t*(__cdecl* WcsdupProc)(const wchar_t*);
+typedef void*(__cdecl* NothrowNewProc)(size_t, const void*);
+typedef void*(__cdecl* AlignedNewProc)(size_t, size_t);
+typedef void*(__cdecl* AlignedNothrowNewProc)(size_t, size_t, const void*);
+typedef void*(__cdecl* RecallocProc)(void*, size_t, size_t);
+typedef void(__cdecl* SizedDeleteProc)(void*, size_t);
+typedef void(__cdecl* SizedAlignedDeleteProc)(void*, size_t, size_t);
 typedef LPVOID(WINAPI* HeapAllocProc)(HANDLE, DWORD, SIZE_T);
 typedef LPVOID(WINAPI* HeapReAllocProc)(HANDLE, DWORD, LPVOID, SIZE_T);
 typedef BOOL(WINAPI* HeapFreeProc)(HANDLE, DWORD, LPVOID);
@@ -57,6 +79,22 @@ LocalFreeProc originalLocalFree;
 GlobalAllocProc originalGlobalAlloc;
 GlobalFreeProc originalGlobalFree;
 VirtualAllocProc originalVirtualAlloc;
+// The C++ runtime's other operator new and delete forms, the C runtime's
+// base allocators and duplicating string functions, by the slot they fill.
+MallocProc originalMallocBase, originalItaniumNew, originalItaniumNewArray;
+CallocProc originalCallocBase;
+ReallocProc originalReallocBase;
+RecallocProc originalRecalloc;
+FreeProc originalFreeBase, originalItaniumDelete, originalItaniumDeleteArray;
+StrdupProc originalStrdupPlain;
+WcsdupProc originalWcsdup;
+NothrowNewProc originalNothrowNew, originalNothrowNewArray, originalItaniumNothrowNew, originalItaniumNothrowNewArray;
+AlignedNewProc originalAlignedNew, originalAlignedNewArray, originalItaniumAlignedNew, originalItaniumAlignedNewArray;
+AlignedNothrowNewProc originalAlignedNothrowNew, originalItaniumAlignedNothrowNew;
+SizedDeleteProc originalSizedDelete, originalSizedDeleteArray, originalAlignedDelete, originalAlignedDeleteArray,
+    originalItaniumSizedDelete, originalItaniumSizedDeleteArray, originalItaniumAlignedDelete,
+    originalItaniumAlignedDeleteArray, originalNothrowDelete, originalItaniumNothrowDelete;
+SizedAlignedDeleteProc originalSizedAlignedDelete, originalItaniumSizedAlignedDelete;
 
 void* __cdecl CountingMalloc(size_t size)
 {
@@ -159,6 +197,82 @@ LPVOID WINAPI CountingVirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWOR
   return originalVirtualAlloc(address, size, type, protect);
 }
 
+// Forwarders for the forms above; one per original, since each forwards to
+// its own.
+#define VALIDATE_COUNTING_ALLOC(name, proc, params, args) \
+  void* __cdecl name params                               \
+  {                                                       \
+    NoteAllocation();                                     \
+    return proc args;                                     \
+  }
+#define VALIDATE_COUNTING_FREE(name, proc, params, args) \
+  void __cdecl name params                               \
+  {                                                      \
+    NoteFree(pointer);                                   \
+    proc args;                                           \
+  }
+VALIDATE_COUNTING_ALLOC(CountingMallocBase, originalMallocBase, (size_t size), (size))
+VALIDATE_COUNTING_ALLOC(CountingItaniumNew, originalItaniumNew, (size_t size), (size))
+VALIDATE_COUNTING_ALLOC(CountingItaniumNewArray, originalItaniumNewArray, (size_t size), (size))
+VALIDATE_COUNTING_ALLOC(CountingCallocBase, originalCallocBase, (size_t count, size_t size), (count, size))
+VALIDATE_COUNTING_ALLOC(CountingReallocBase, originalReallocBase, (void* pointer, size_t size), (pointer, size))
+VALIDATE_COUNTING_ALLOC(CountingRecalloc, originalRecalloc, (void* pointer, size_t count, size_t size),
+                        (pointer, count, size))
+VALIDATE_COUNTING_ALLOC(CountingNothrowNew, originalNothrowNew, (size_t size, const void* tag), (size, tag))
+VALIDATE_COUNTING_ALLOC(CountingNothrowNewArray, originalNothrowNewArray, (size_t size, const void* tag), (size, tag))
+VALIDATE_COUNTING_ALLOC(CountingItaniumNothrowNew, originalItaniumNothrowNew, (size_t size, const void* tag),
+                        (size, tag))
+VALIDATE_COUNTING_ALLOC(CountingItaniumNothrowNewArray, originalItaniumNothrowNewArray,
+                        (size_t size, const void* tag), (size, tag))
+VALIDATE_COUNTING_ALLOC(CountingAlignedNew, originalAlignedNew, (size_t size, size_t align), (size, align))
+VALIDATE_COUNTING_ALLOC(CountingAlignedNewArray, originalAlignedNewArray, (size_t size, size_t align), (size, align))
+VALIDATE_COUNTING_ALLOC(CountingItaniumAlignedNew, originalItaniumAlignedNew, (size_t size, size_t align),
+                        (size, align))
+VALIDATE_COUNTING_ALLOC(CountingItaniumAlignedNewArray, originalItaniumAlignedNewArray, (size_t size, size_t align),
+                        (size, align))
+VALIDATE_COUNTING_ALLOC(CountingAlignedNothrowNew, originalAlignedNothrowNew,
+                        (size_t size, size_t align, const void* tag), (size, align, tag))
+VALIDATE_COUNTING_ALLOC(CountingItaniumAlignedNothrowNew, originalItaniumAlignedNothrowNew,
+                        (size_t size, size_t align, const void* tag), (size, align, tag))
+VALIDATE_COUNTING_FREE(CountingFreeBase, originalFreeBase, (void* pointer), (pointer))
+VALIDATE_COUNTING_FREE(CountingItaniumDelete, originalItaniumDelete, (void* pointer), (pointer))
+VALIDATE_COUNTING_FREE(CountingItaniumDeleteArray, originalItaniumDeleteArray, (void* pointer), (pointer))
+VALIDATE_COUNTING_FREE(CountingSizedDelete, originalSizedDelete, (void* pointer, size_t size), (pointer, size))
+VALIDATE_COUNTING_FREE(CountingSizedDeleteArray, originalSizedDeleteArray, (void* pointer, size_t size),
+                       (pointer, size))
+VALIDATE_COUNTING_FREE(CountingAlignedDelete, originalAlignedDelete, (void* pointer, size_t align), (pointer, align))
+VALIDATE_COUNTING_FREE(CountingAlignedDeleteArray, originalAlignedDeleteArray, (void* pointer, size_t align),
+                       (pointer, align))
+VALIDATE_COUNTING_FREE(CountingItaniumSizedDelete, originalItaniumSizedDelete, (void* pointer, size_t size),
+                       (pointer, size))
+VALIDATE_COUNTING_FREE(CountingItaniumSizedDeleteArray, originalItaniumSizedDeleteArray,
+                       (void* pointer, size_t size), (pointer, size))
+VALIDATE_COUNTING_FREE(CountingItaniumAlignedDelete, originalItaniumAlignedDelete, (void* pointer, size_t align),
+                       (pointer, align))
+VALIDATE_COUNTING_FREE(CountingItaniumAlignedDeleteArray, originalItaniumAlignedDeleteArray,
+                       (void* pointer, size_t align), (pointer, align))
+// Deletes with a nothrow tag take it where a size would be: the same shape.
+VALIDATE_COUNTING_FREE(CountingNothrowDelete, originalNothrowDelete, (void* pointer, size_t tag), (pointer, tag))
+VALIDATE_COUNTING_FREE(CountingItaniumNothrowDelete, originalItaniumNothrowDelete, (void* pointer, size_t tag),
+                       (pointer, tag))
+VALIDATE_COUNTING_FREE(CountingSizedAlignedDelete, originalSizedAlignedDelete,
+                       (void* pointer, size_t size, size_t align), (pointer, size, align))
+VALIDATE_COUNTING_FREE(CountingItaniumSizedAlignedDelete, originalItaniumSizedAlignedDelete,
+                       (void* pointer, size_t size, size_t align), (pointer, size, align))
+#undef VALIDATE_COUNTING_ALLOC
+#undef VALIDATE_COUNTING_FREE
+
+char* __cdecl CountingStrdupPlain(const char* text)
+{
+  NoteAllocation();
+  return originalStrdupPlain(text);
+}
+wchar_t* __cdecl CountingWcsdup(const wchar_t* text)
+{
+  NoteAllocation();
+  return originalWcsdup(text);
+}
+
 struct Hook
 {
   const char* name;
@@ -180,17 +294,76 @@ const Hook kHooks[] = {
     VALIDATE_HOOK("_aligned_realloc", originalAlignedRealloc, CountingAlignedRealloc),
     VALIDATE_HOOK("_aligned_free", originalAlignedFree, CountingAlignedFree),
     VALIDATE_HOOK("_strdup", originalStrdup, CountingStrdup),
+    VALIDATE_HOOK("strdup", originalStrdupPlain, CountingStrdupPlain),
+    VALIDATE_HOOK("_wcsdup", originalWcsdup, CountingWcsdup),
+    VALIDATE_HOOK("_recalloc", originalRecalloc, CountingRecalloc),
+    VALIDATE_HOOK("_malloc_base", originalMallocBase, CountingMallocBase),
+    VALIDATE_HOOK("_calloc_base", originalCallocBase, CountingCallocBase),
+    VALIDATE_HOOK("_realloc_base", originalReallocBase, CountingReallocBase),
+    VALIDATE_HOOK("_free_base", originalFreeBase, CountingFreeBase),
 #if defined(_WIN64)
     VALIDATE_HOOK("??2@YAPEAX_K@Z", originalNew, CountingNew),
     VALIDATE_HOOK("??_U@YAPEAX_K@Z", originalNewArray, CountingNewArray),
     VALIDATE_HOOK("??3@YAXPEAX@Z", originalDelete, CountingDelete),
     VALIDATE_HOOK("??_V@YAXPEAX@Z", originalDeleteArray, CountingDeleteArray),
+    VALIDATE_HOOK("??2@YAPEAX_KAEBUnothrow_t@std@@@Z", originalNothrowNew, CountingNothrowNew),
+    VALIDATE_HOOK("??_U@YAPEAX_KAEBUnothrow_t@std@@@Z", originalNothrowNewArray, CountingNothrowNewArray),
+    VALIDATE_HOOK("??2@YAPEAX_KW4align_val_t@std@@@Z", originalAlignedNew, CountingAlignedNew),
+    VALIDATE_HOOK("??_U@YAPEAX_KW4align_val_t@std@@@Z", originalAlignedNewArray, CountingAlignedNewArray),
+    VALIDATE_HOOK("??2@YAPEAX_KW4align_val_t@std@@AEBUnothrow_t@1@@Z", originalAlignedNothrowNew,
+                  CountingAlignedNothrowNew),
+    VALIDATE_HOOK("??3@YAXPEAX_K@Z", originalSizedDelete, CountingSizedDelete),
+    VALIDATE_HOOK("??_V@YAXPEAX_K@Z", originalSizedDeleteArray, CountingSizedDeleteArray),
+    VALIDATE_HOOK("??3@YAXPEAXW4align_val_t@std@@@Z", originalAlignedDelete, CountingAlignedDelete),
+    VALIDATE_HOOK("??_V@YAXPEAXW4align_val_t@std@@@Z", originalAlignedDeleteArray, CountingAlignedDeleteArray),
+    VALIDATE_HOOK("??3@YAXPEAX_KW4align_val_t@std@@@Z", originalSizedAlignedDelete, CountingSizedAlignedDelete),
+    VALIDATE_HOOK("??3@YAXPEAXAEBUnothrow_t@std@@@Z", originalNothrowDelete, CountingNothrowDelete),
+    // A plugin built with a shared GNU C++ runtime imports the Itanium names.
+    VALIDATE_HOOK("_Znwy", originalItaniumNew, CountingItaniumNew),
+    VALIDATE_HOOK("_Znay", originalItaniumNewArray, CountingItaniumNewArray),
+    VALIDATE_HOOK("_ZnwyRKSt9nothrow_t", originalItaniumNothrowNew, CountingItaniumNothrowNew),
+    VALIDATE_HOOK("_ZnayRKSt9nothrow_t", originalItaniumNothrowNewArray, CountingItaniumNothrowNewArray),
+    VALIDATE_HOOK("_ZnwySt11align_val_t", originalItaniumAlignedNew, CountingItaniumAlignedNew),
+    VALIDATE_HOOK("_ZnaySt11align_val_t", originalItaniumAlignedNewArray, CountingItaniumAlignedNewArray),
+    VALIDATE_HOOK("_ZnwySt11align_val_tRKSt9nothrow_t", originalItaniumAlignedNothrowNew,
+                  CountingItaniumAlignedNothrowNew),
+    VALIDATE_HOOK("_ZdlPvy", originalItaniumSizedDelete, CountingItaniumSizedDelete),
+    VALIDATE_HOOK("_ZdaPvy", originalItaniumSizedDeleteArray, CountingItaniumSizedDeleteArray),
+    VALIDATE_HOOK("_ZdlPvySt11align_val_t", originalItaniumSizedAlignedDelete, CountingItaniumSizedAlignedDelete),
 #else
     VALIDATE_HOOK("??2@YAPAXI@Z", originalNew, CountingNew),
     VALIDATE_HOOK("??_U@YAPAXI@Z", originalNewArray, CountingNewArray),
     VALIDATE_HOOK("??3@YAXPAX@Z", originalDelete, CountingDelete),
     VALIDATE_HOOK("??_V@YAXPAX@Z", originalDeleteArray, CountingDeleteArray),
+    VALIDATE_HOOK("??2@YAPAXIABUnothrow_t@std@@@Z", originalNothrowNew, CountingNothrowNew),
+    VALIDATE_HOOK("??_U@YAPAXIABUnothrow_t@std@@@Z", originalNothrowNewArray, CountingNothrowNewArray),
+    VALIDATE_HOOK("??2@YAPAXIW4align_val_t@std@@@Z", originalAlignedNew, CountingAlignedNew),
+    VALIDATE_HOOK("??_U@YAPAXIW4align_val_t@std@@@Z", originalAlignedNewArray, CountingAlignedNewArray),
+    VALIDATE_HOOK("??2@YAPAXIW4align_val_t@std@@ABUnothrow_t@1@@Z", originalAlignedNothrowNew,
+                  CountingAlignedNothrowNew),
+    VALIDATE_HOOK("??3@YAXPAXI@Z", originalSizedDelete, CountingSizedDelete),
+    VALIDATE_HOOK("??_V@YAXPAXI@Z", originalSizedDeleteArray, CountingSizedDeleteArray),
+    VALIDATE_HOOK("??3@YAXPAXW4align_val_t@std@@@Z", originalAlignedDelete, CountingAlignedDelete),
+    VALIDATE_HOOK("??_V@YAXPAXW4align_val_t@std@@@Z", originalAlignedDeleteArray, CountingAlignedDeleteArray),
+    VALIDATE_HOOK("??3@YAXPAXIW4align_val_t@std@@@Z", originalSizedAlignedDelete, CountingSizedAlignedDelete),
+    VALIDATE_HOOK("??3@YAXPAXABUnothrow_t@std@@@Z", originalNothrowDelete, CountingNothrowDelete),
+    VALIDATE_HOOK("_Znwj", originalItaniumNew, CountingItaniumNew),
+    VALIDATE_HOOK("_Znaj", originalItaniumNewArray, CountingItaniumNewArray),
+    VALIDATE_HOOK("_ZnwjRKSt9nothrow_t", originalItaniumNothrowNew, CountingItaniumNothrowNew),
+    VALIDATE_HOOK("_ZnajRKSt9nothrow_t", originalItaniumNothrowNewArray, CountingItaniumNothrowNewArray),
+    VALIDATE_HOOK("_ZnwjSt11align_val_t", originalItaniumAlignedNew, CountingItaniumAlignedNew),
+    VALIDATE_HOOK("_ZnajSt11align_val_t", originalItaniumAlignedNewArray, CountingItaniumAlignedNewArray),
+    VALIDATE_HOOK("_ZnwjSt11align_val_tRKSt9nothrow_t", originalItaniumAlignedNothrowNew,
+                  CountingItaniumAlignedNothrowNew),
+    VALIDATE_HOOK("_ZdlPvj", originalItaniumSizedDelete, CountingItaniumSizedDelete),
+    VALIDATE_HOOK("_ZdaPvj", originalItaniumSizedDeleteArray, CountingItaniumSizedDeleteArray),
+    VALIDATE_HOOK("_ZdlPvjSt11align_val_t", originalItaniumSizedAlignedDelete, CountingItaniumSizedAlignedDelete),
 #endif
+    VALIDATE_HOOK("_ZdlPv", originalItaniumDelete, CountingItaniumDelete),
+    VALIDATE_HOOK("_ZdaPv", originalItaniumDeleteArray, CountingItaniumDeleteArray),
+    VALIDATE_HOOK("_ZdlPvSt11align_val_t", originalItaniumAlignedDelete, CountingItaniumAlignedDelete),
+    VALIDATE_HOOK("_ZdaPvSt11align_val_t", originalItaniumAlignedDeleteArray, CountingItaniumAlignedDeleteArray),
+    VALIDATE_HOOK("_ZdlPvRKSt9nothrow_t", originalItaniumNothrowDelete, CountingItaniumNothrowDelete),
     VALIDATE_HOOK("HeapAlloc", originalHeapAlloc, CountingHeapAlloc),
     VALIDATE_HOOK("HeapReAlloc", originalHeapReAlloc, CountingHeapReAlloc),
     VALIDATE_HOOK("HeapFree", originalHeapFree, CountingHeapFree),
@@ -293,17 +466,26 @@ bool WatchModuleAllocations(const void* addressInModule, std::string* why)
   return true;
 }
 
-void BeginCounting() { countingThread = GetCurrentThreadId(); }
-void EndCounting() { countingThread = 0; }
+bool WatchOwnAllocations(std::string* why)
+{
+  if (PatchImports(reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr))) < 0 || watchedNames.empty()) {
+    *why = "this program imports no allocator this counter knows";
+    return false;
+  }
+  return true;
+}
+
+void BeginCounting() { SetCountingHere(true); }
+void EndCounting() { SetCountingHere(false); }
 
 PauseCounting::PauseCounting() : wasCounting(CountingHere())
 {
-  if (wasCounting) countingThread = 0;
+  if (wasCounting) SetCountingHere(false);
 }
 
 PauseCounting::~PauseCounting()
 {
-  if (wasCounting) countingThread = GetCurrentThreadId();
+  if (wasCounting) SetCountingHere(true);
 }
 
 AllocationTally CurrentTally()

@@ -1,5 +1,10 @@
-// process-allocations: no heap allocation (or release) inside process calls
-// and MIDI delivery, from the very first block on.
+// process-allocations: no heap allocation (or release) inside process calls,
+// MIDI delivery, or the parameter calls a second host thread makes while the
+// blocks play, from the very first block on.
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
 #include "tools/validate/AllocationCounter.h"
 #include "tools/validate/SignalProbe.h"
 #include "tools/validate/TestHelpers.h"
@@ -7,12 +12,59 @@
 namespace validate {
 namespace {
 
+// A host's automation or editor thread: reads and moves parameters while the
+// audio thread plays, its calls counted like the audio thread's.
+class AutomationThread
+{
+public:
+  explicit AutomationThread(PluginInstance& plugin) : plugin(plugin)
+  {
+    if (plugin.ParameterCount() <= 0) return;
+    worker = std::thread([this] { Run(); });
+    while (!counting.load()) std::this_thread::yield();  // counts before the first block
+  }
+  ~AutomationThread()
+  {
+    stop = true;
+    if (worker.joinable()) worker.join();
+  }
+  AutomationThread(const AutomationThread&) = delete;
+  AutomationThread& operator=(const AutomationThread&) = delete;
+
+  // How many parameter calls it made; any thread.
+  long Calls() const { return calls.load(); }
+
+private:
+  void Run()
+  {
+    BeginCounting();
+    counting = true;
+    uint32_t state = 12345;  // its own generator: the context's is not shared
+    const int params = plugin.ParameterCount();
+    while (!stop.load()) {
+      state = state * 1664525u + 1013904223u;
+      const int index = static_cast<int>((state >> 8) % static_cast<uint32_t>(params));
+      plugin.SetParameter(index, static_cast<float>((state >> 16) & 0xFF) / 255.0f);
+      (void)plugin.GetParameter(index);
+      calls.fetch_add(1);
+    }
+    EndCounting();
+  }
+
+  PluginInstance& plugin;
+  std::thread worker;
+  std::atomic<bool> counting{false};
+  std::atomic<bool> stop{false};
+  std::atomic<long> calls{0};
+};
+
 struct CountedRun
 {
   AllocationTally tally;
   int firstBlock = 0;  // 1-based block of the first allocation, 0 for none
   int lastBlock = 0;
   bool inEvents = false;  // the first one came from effProcessEvents
+  long automationCalls = 0;  // parameter calls of the second thread meanwhile
 };
 
 
@@ -24,6 +76,7 @@ CountedRun CountBlocks(TestContext& context, PluginInstance& plugin, int block, 
   ChannelBuffers<T> outputs(plugin.Outputs(), block);
   CountedRun run;
   ResetTally();
+  AutomationThread automation(plugin);
   const int params = plugin.ParameterCount();
   for (int b = 0; b < blocks; ++b) {
     inputs.FillSignal(context.random, block, 0.5);
@@ -54,14 +107,17 @@ CountedRun CountBlocks(TestContext& context, PluginInstance& plugin, int block, 
     run.lastBlock = b + 1;
   }
   run.tally = CurrentTally();
+  run.automationCalls = automation.Calls();
   return run;
 }
 
 std::string Describe(const CountedRun& run, int blocks, const char* path)
 {
-  return Format("%s: %ld allocations and %ld frees in %d blocks, the first in block %d (%s), the last in block %d",
+  return Format("%s: %ld allocations and %ld frees in %d blocks, the first in block %d (%s), the last in block %d"
+                " (%ld parameter calls from a second thread meanwhile, counted too)",
                 path, run.tally.allocations, run.tally.frees, blocks, run.firstBlock,
-                run.inEvents ? "effProcessEvents" : "process call", run.lastBlock);
+                run.inEvents ? "effProcessEvents" : "process call or parameter call", run.lastBlock,
+                run.automationCalls);
 }
 
 }  // namespace
