@@ -110,9 +110,10 @@ TEST(SeededPlugins, FaultsFailTheTestsThatLookForThem)
       {CHECKS_ALLOCATING_PLUGIN, "process-allocations", "32-bit: [1-9][0-9]* allocations and 0 frees"},
       {CHECKS_FREEING_PLUGIN, "process-allocations", "32-bit: 0 allocations and [1-9][0-9]* frees"},
       {CHECKS_ALLOCATING_EVENTS_PLUGIN, "process-allocations", "\\(effProcessEvents\\)"},
-      // Only the host's second thread calls setParameter during the counted blocks.
-      {CHECKS_AUTOMATION_ALLOCATING_PLUGIN, "process-allocations",
-       "32-bit: [1-9][0-9]* allocations and [1-9][0-9]* frees .*\\(process call or parameter call\\)"},
+      // Only the host's second thread calls setParameter during the counted
+      // blocks; its counts land in the shared tally whenever they happen, so
+      // the block they are blamed on is not checked.
+      {CHECKS_AUTOMATION_ALLOCATING_PLUGIN, "process-allocations", "32-bit: [1-9][0-9]* allocations and [1-9][0-9]* frees"},
   };
   for (const Case& c : cases) {
     SuiteRun run = Validate(c.plugin, 3, {c.test});

@@ -21,7 +21,8 @@ public:
   {
     if (plugin.ParameterCount() <= 0) return;
     worker = std::thread([this] { Run(); });
-    while (!counting.load()) std::this_thread::yield();  // counts before the first block
+    // At least one counted call before the first block, however the threads are scheduled.
+    while (calls.load() == 0) std::this_thread::yield();
   }
   ~AutomationThread()
   {
@@ -38,7 +39,6 @@ private:
   void Run()
   {
     BeginCounting();
-    counting = true;
     uint32_t state = 12345;  // its own generator: the context's is not shared
     const int params = plugin.ParameterCount();
     while (!stop.load()) {
@@ -53,7 +53,6 @@ private:
 
   PluginInstance& plugin;
   std::thread worker;
-  std::atomic<bool> counting{false};
   std::atomic<bool> stop{false};
   std::atomic<long> calls{0};
 };
@@ -65,6 +64,9 @@ struct CountedRun
   int lastBlock = 0;
   bool inEvents = false;  // the first one came from effProcessEvents
   long automationCalls = 0;  // parameter calls of the second thread meanwhile
+  // Only counted calls add to the tally, so any count is a fault, also one
+  // the second thread made while no block ran.
+  bool Found() const { return tally.allocations > 0 || tally.frees > 0; }
 };
 
 
@@ -113,6 +115,10 @@ CountedRun CountBlocks(TestContext& context, PluginInstance& plugin, int block, 
 
 std::string Describe(const CountedRun& run, int blocks, const char* path)
 {
+  if (run.firstBlock == 0)
+    return Format("%s: %ld allocations and %ld frees in %d blocks, none while a block's calls ran: in the %ld"
+                  " parameter calls from a second thread",
+                  path, run.tally.allocations, run.tally.frees, blocks, run.automationCalls);
   return Format("%s: %ld allocations and %ld frees in %d blocks, the first in block %d (%s), the last in block %d"
                 " (%ld parameter calls from a second thread meanwhile, counted too)",
                 path, run.tally.allocations, run.tally.frees, blocks, run.firstBlock,
@@ -138,7 +144,7 @@ TestResult RunProcessAllocations(TestContext& context)
   const int blocks = 50 * context.level;
   plugin->Configure(44100, block);
   CountedRun run = CountBlocks<float>(context, *plugin, block, blocks);
-  if (run.firstBlock) verdict.Fail(Describe(run, blocks, "32-bit"));
+  if (run.Found()) verdict.Fail(Describe(run, blocks, "32-bit"));
   bool measuredDouble = false;
   if (plugin->CanDouble() && context.level >= 5) {
     std::unique_ptr<PluginInstance> plugin64 = context.NewInstance(&error);
@@ -148,7 +154,7 @@ TestResult RunProcessAllocations(TestContext& context)
       plugin64->Dispatch(effSetProcessPrecision, 0, 1);
       plugin64->Resume();
       run = CountBlocks<double>(context, *plugin64, block, blocks);
-      if (run.firstBlock) verdict.Fail(Describe(run, blocks, "64-bit"));
+      if (run.Found()) verdict.Fail(Describe(run, blocks, "64-bit"));
       measuredDouble = true;
     }
   }
