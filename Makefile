@@ -1,11 +1,12 @@
-# Front door. `make demo` builds the plugin and renders the demo; `make test`
+# Front door. `make demo` builds the plugins (Tamblor.dll for win32 and win64,
+# Tamblor.so in build/linux) and renders the demo; `make test`
 # runs every test. Both set the machine up first (scripts/setup, idempotent).
 
 JOBS ?= $(shell nproc)
 WINE32 = scripts/wine-run win32
 VALIDATE_LEVEL ?= 10
 
-.PHONY: all setup native win32 win64 plain test demo validate fuzz bench clean
+.PHONY: all setup native linux win32 win64 plain test demo validate fuzz bench mutants presets sounds clean
 
 all: demo
 
@@ -14,18 +15,32 @@ setup:
 
 # plain: every target without sanitizers; built by `make test` so that a
 # link that works only with a sanitizer runtime fails there.
-native win32 win64 plain: setup
+native linux win32 win64 plain: setup
 	@cmake --preset $@ >/dev/null
 	@cmake --build build/$@ -j $(JOBS) -- --quiet
 
-test: setup native win32 win64 plain
+test: setup native linux win32 win64 plain
 	@scripts/run-tests
 
-demo: setup win32 win64
+demo: setup linux win32 win64
 	@scripts/demo
 
-validate: setup win32 win64
+validate: setup linux win32 win64
 	@scripts/validate $(VALIDATE_LEVEL)
+
+# The factory kicks: one .fxp per row of presets/kicks.table, each value set
+# through the plugin's own text conversion (native host and library).
+presets: setup
+	@cmake --preset native >/dev/null
+	@cmake --build build/native --target tamblor-host Tamblor -j $(JOBS) -- --quiet
+	@rm -f presets/*.fxp
+	@build/native/tamblor-host presets build/native/Tamblor.so presets/kicks.table presets
+
+# docs/sounds.png: every factory kick rendered through the 32-bit library.
+sounds: setup win32
+	@cmake --preset native >/dev/null
+	@cmake --build build/native --target tamblor-kicks -j $(JOBS) -- --quiet
+	@/usr/bin/python3 tools/sounds/make_sounds.py
 
 # Open-ended libFuzzer runs of every fuzz target (clang build in build/fuzz).
 FUZZ_SECONDS ?= 300
@@ -35,11 +50,22 @@ fuzz:
 	@cmake --build build/fuzz --target fuzz_libfuzzer -j $(JOBS) -- --quiet
 	@scripts/fuzz $(FUZZ_SECONDS)
 
-# Google Benchmark programs, optimised build (build/bench).
+# Google Benchmark programs, optimised builds: native (build/bench) and the
+# same programs for 32-bit Windows under Wine (build/bench-win32).
 bench: setup
 	@cmake --preset bench >/dev/null
 	@cmake --build build/bench --target benchmarks -j $(JOBS) -- --quiet
+	@cmake --preset bench-win32 >/dev/null
+	@cmake --build build/bench-win32 --target benchmarks -j $(JOBS) -- --quiet
 	@for b in build/bench/*_benchmark; do echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
+	@for b in build/bench-win32/*_benchmark.exe; do echo "== $$b"; $(WINE32) "$$b" --benchmark_min_time=0.2 | tr -d '\r'; done
+
+# Deliberate faults from tools/mutants/*.tsv, each built and tested in a
+# scratch copy of the tree (build/mutants); every row must be killed. Not part
+# of CI. MUTANTS_FILTER: a regex on row ids.
+MUTANTS_FILTER ?=
+mutants: setup
+	@python3 tools/mutants/mutants.py --jobs $(JOBS) --filter '$(MUTANTS_FILTER)'
 
 clean:
-	rm -rf build/native build/win32 build/win64 build/plain build/bench build/fuzz out
+	rm -rf build/native build/linux build/win32 build/win64 build/plain build/bench build/bench-win32 build/fuzz build/mutants out

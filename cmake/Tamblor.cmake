@@ -2,6 +2,11 @@
 
 option(TAMBLOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(TAMBLOR_BENCHMARKS "Configure the opt-in benchmark programs" OFF)
+option(TAMBLOR_LINUX_PRODUCT "The optimised Linux plugin tree (build/linux): the library and the tests that drive it" OFF)
+# Which window the editor opens in a Linux host's window: "none" keeps the
+# window-less editor core (effEditOpen answers 0); "x11" links the X11 window.
+set(TAMBLOR_EDITOR_WINDOW none CACHE STRING "Window of the editor outside Windows: none or x11")
+set_property(CACHE TAMBLOR_EDITOR_WINDOW PROPERTY STRINGS none x11)
 
 # Native plugin modules (.so) link the same static libraries.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
@@ -14,6 +19,8 @@ if(WIN32)
   # Hosts ship no mingw runtime DLLs: link the runtime in.
   add_link_options(-static -static-libgcc -static-libstdc++)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+elseif(TAMBLOR_LINUX_PRODUCT)
+  set(TAMBLOR_PLATFORM linux)
 else()
   set(TAMBLOR_PLATFORM native)
 endif()

@@ -75,7 +75,13 @@ void IControl::MarkDirty(bool pushToPlugin) {
   value.store(minValue > v ? minValue : (maxValue < v ? maxValue : v));
   dirty.store(true);
   if (!pushToPlugin || !plugin || paramIndex < 0) return;
-  plugin->ParameterFromEditor(paramIndex, value.load());
+  // Through the editor, which frames the value in an edit gesture for the host.
+  IGraphics* editor = plugin->Editor();
+  if (editor) {
+    editor->SendControlValue(paramIndex, value.load());
+  } else {
+    plugin->ParameterFromEditor(paramIndex, value.load());
+  }
   if (valueReadout) ShowValueInReadout();
 }
 

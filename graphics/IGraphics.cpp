@@ -9,7 +9,7 @@
 #include "graphics/RasterSysBitmap.h"
 
 IGraphics::IGraphics(IAudioPlugin* owner, int w, int h, int rate)
-    : plugin(owner), width(w), height(h), frameRate(rate) {}
+    : plugin(owner), width(w), height(h), frameRate(rate), gesture(owner) {}
 
 IGraphics::~IGraphics() {
   DeleteControls();
@@ -98,10 +98,15 @@ bool IGraphics::PaintRegion(const IBounds* region) {
 }
 
 // ---- pointer and keys ----
-void IGraphics::ReleaseCapture() {
+void IGraphics::ForgetCapture() {
   capturedControl = -1;
   lastPointerX = -1;
   lastPointerY = -1;
+}
+
+void IGraphics::ReleaseCapture() {
+  ForgetCapture();
+  gesture.End();
 }
 
 int IGraphics::FindControlAt(int x, int y, bool hover) {
@@ -123,17 +128,27 @@ void IGraphics::RoutePointerDown(int x, int y, const IPointerState* state) {
   lastPointerX = x;
   lastPointerY = y;
   IControl* c = controls[static_cast<size_t>(i)];
+  // Before the handler: what a switch pushes on its press is part of the gesture.
+  gesture.Begin(c->ParamIndex());
   c->PointerDown(x, y, state);
-  if (plugin && c->ParamIndex() >= 0) plugin->HostBeginEdit(c->ParamIndex());
 }
 
+// Only the press's gesture ends here: a release without one (after a double
+// click, or a lost capture) ends nothing.
 void IGraphics::RoutePointerUp(int x, int y, const IPointerState* state) {
   const int i = FindControlAt(x, y, false);
-  ReleaseCapture();
-  if (i < 0) return;
-  IControl* c = controls[static_cast<size_t>(i)];
-  c->PointerUp(x, y, state);
-  if (plugin && c->ParamIndex() >= 0) plugin->HostEndEdit(c->ParamIndex());
+  ForgetCapture();
+  if (i >= 0) controls[static_cast<size_t>(i)]->PointerUp(x, y, state);
+  gesture.End();
+}
+
+void IGraphics::RouteCaptureLost() {
+  IControl* c = Control(capturedControl);
+  const int x = lastPointerX, y = lastPointerY;
+  ForgetCapture();
+  const IPointerState noButtons;
+  if (c) c->PointerUp(x, y, &noButtons);
+  gesture.End();
 }
 
 void IGraphics::RoutePointerDrag(int x, int y, const IPointerState* state) {
@@ -154,6 +169,7 @@ bool IGraphics::RouteDoubleClick(int x, int y, const IPointerState* state) {
     capturedControl = i;
     lastPointerX = x;
     lastPointerY = y;
+    gesture.Begin(c->ParamIndex());
     c->PointerDown(x, y, state);
     return true;
   }
@@ -201,6 +217,10 @@ void IGraphics::ApplyParameterFromPlug(int paramIndex, double value, bool normal
 void IGraphics::ApplyControlValue(int controlIndex, double normalized) {
   IControl* c = Control(controlIndex);
   if (c) c->ApplyPlugValue(normalized);
+}
+
+void IGraphics::SendControlValue(int paramIndex, double normalized) {
+  gesture.Send(paramIndex, normalized);
 }
 
 void IGraphics::PromptForParameter(IControl* control, IParameter* param, IBounds* rect) {

@@ -5,6 +5,7 @@
 #include "graphics/IArgbColor.h"
 #include "graphics/IBounds.h"
 #include "graphics/IChoiceMenu.h"
+#include "graphics/IEditGesture.h"
 #include "graphics/IImageBlend.h"
 #include "graphics/IImageStrip.h"
 #include "graphics/IKeyCode.h"
@@ -22,6 +23,9 @@ class RasterSysBitmap;
 // parameters in step. Everything that needs a native window is a virtual
 // operation the window subclass provides; the core's own bodies for those do
 // nothing (or answer false / null), so the core also runs without a window.
+// Those bodies are also the "not available" answers of the dialogs (message
+// box 0, no file, no colour, no web page, no menu choice): a window that has
+// no such service (X11) inherits them rather than pretending.
 // Takes no lock of its own.
 class IGraphics {
 public:
@@ -103,6 +107,10 @@ public:
   void RouteLeave();
   bool RouteKeyPress(int x, int y, int key);
   int FindControlAt(int x, int y, bool hover);
+  // The window lost the mouse capture to someone else (another window, the
+  // host, a switch of application): the captured control is released where
+  // the pointer was last seen and its gesture ends at once.
+  void RouteCaptureLost();
 
   // ---- parameter synchronisation ----
   // Any thread holding plugLock: plugin -> every control bound to paramIndex.
@@ -111,6 +119,8 @@ public:
   void ApplyControlValue(int controlIndex, double normalized);
   // GUI thread: choice menu or text entry for a control's parameter.
   void PromptForParameter(IControl* control, IParameter* param, IBounds* rect);
+  // GUI thread: a value the user gave a control, to the plugin inside an edit gesture.
+  void SendControlValue(int paramIndex, double normalized);
 
   // ---- accessors (any thread once the editor is attached) ----
   int Width() const { return width; }
@@ -128,7 +138,8 @@ public:
   void MarkAllDirty();
 
 protected:
-  // Window subclass: forget the pointer capture (menus, resizing).
+  // Window subclass: forget the pointer capture and end its gesture (menus,
+  // resizing, closing).
   void ReleaseCapture();
   void DeleteControls();
   bool DrawOrMeasureText(ITextStyle* style, const char* text, IBounds* rect, bool measure);
@@ -145,4 +156,8 @@ protected:
   int lastPointerX = 0;
   int lastPointerY = 0;
   bool hoverEnabled = false;
+  IEditGesture gesture;
+
+private:
+  void ForgetCapture();
 };

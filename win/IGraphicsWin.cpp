@@ -2,11 +2,14 @@
 
 #include <windowsx.h>
 
+#include <atomic>
+
 #include "core/IAudioPlugin.h"
 #include "graphics/IControl.h"
 #include "graphics/RasterMemBitmap.h"
 #include "graphics/RasterPngDecoder.h"
 #include "graphics/RasterSysBitmap.h"
+#include "win/EditorWindowLink.h"
 #include "win/ImageResourceName.h"
 #include "win/KeyTranslation.h"
 
@@ -17,8 +20,9 @@ namespace {
 constexpr UINT_PTR kRepaintTimer = 2;
 constexpr DWORD kSmallestPngResource = 7;  // a resource this size or smaller cannot be a PNG
 
-// Shared by every editor of the library; touched only on the GUI thread.
-int windowClassUsers = 0;
+// Shared by every editor of the library; touched on the GUI thread, and by an
+// editor destroyed from another thread.
+std::atomic<int> windowClassUsers{0};
 double editorFrameRate = 25.0;
 
 IPointerState PointerStateFromKeys(WPARAM keys) {
@@ -47,13 +51,41 @@ RECT ToRect(const IBounds& b) {
   return r;
 }
 
+bool OnThreadOf(HWND hwnd) {
+  return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
+}
+
+// DestroyWindow refuses windows of other threads: those are asked to close,
+// and with the editor gone their procedure leaves that to DefWindowProc.
+void DestroyFromAnyThread(HWND hwnd) {
+  if (OnThreadOf(hwnd)) {
+    DestroyWindow(hwnd);
+  } else {
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  }
+}
+
+// The window's share of its link, kept in its user data.
+std::shared_ptr<IEditorWindowLink>* HeldLink(HWND hwnd) {
+  return reinterpret_cast<std::shared_ptr<IEditorWindowLink>*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+// By procedure, not class name: another library may register the same name.
+bool IsEditorWindow(HWND hwnd) {
+  return hwnd != nullptr &&
+         GetWindowLongPtrA(hwnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(IGraphicsWinProcs::EditorWindowProc);
+}
+
 }  // namespace
 
 IGraphicsWin::IGraphicsWin(IAudioPlugin* plugin, int width, int height, int frameRate)
     : IGraphics(plugin, width, height, frameRate) {}
 
 IGraphicsWin::~IGraphicsWin() {
-  CloseEditorWindow();
+  if (window != nullptr) {
+    DestroyFromAnyThread(LetGoOfWindow(true));
+    ReleaseWindowClass();
+  }
   delete[] customColours;
   customColours = nullptr;
 }
@@ -62,10 +94,33 @@ int IGraphicsWin::WindowClassUsers() {
   return windowClassUsers;
 }
 
+// A window still being destroyed keeps the class registered; the next open
+// then finds it registered and the next close unregisters it.
 void IGraphicsWin::ReleaseWindowClass() {
   if (windowClassUsers > 0 && --windowClassUsers == 0) {
     UnregisterClassA(kEditorWindowClass, static_cast<HINSTANCE>(moduleHandle));
   }
+}
+
+HWND__* IGraphicsWin::LetGoOfWindow(bool waitForMessage) {
+  HWND letGo = window;
+  std::shared_ptr<IEditorWindowLink> link = std::move(windowLink);
+  if (link) {
+    std::unique_lock<std::recursive_mutex> message(link->inMessage, std::defer_lock);
+    if (waitForMessage) message.lock();
+    link->editor = nullptr;
+  }
+  // The box goes with the window; it gets its own procedure back first.
+  if (entryWindow != nullptr) SetWindowLongPtrA(entryWindow, GWLP_WNDPROC, entryOldProc);
+  window = nullptr;
+  ClearEntryMembers();
+  return letGo;
+}
+
+void IGraphicsWin::WindowDestroyedFromOutside() {
+  ReleaseCapture();
+  LetGoOfWindow(false);
+  ReleaseWindowClass();
 }
 
 void* IGraphicsWin::OpenEditorWindow(void* parent) {
@@ -73,14 +128,17 @@ void* IGraphicsWin::OpenEditorWindow(void* parent) {
   int x = 0, y = 0, w = Width(), h = Height();
   parentWindow = parentHwnd;
 
-  // Opened again without a close: the new window takes the old one's place.
+  // Opened again without a close: the new window takes the old one's place,
+  // measured in the parent's client area (where child positions live, inside
+  // any border and caption of the parent).
   if (window != nullptr) {
-    RECT parentRect = {0, 0, 0, 0}, oldRect = {0, 0, 0, 0};
-    GetWindowRect(parentHwnd, &parentRect);
+    RECT oldRect = {0, 0, 0, 0};
     GetWindowRect(window, &oldRect);
+    POINT corner = {oldRect.left, oldRect.top};
+    ScreenToClient(parentHwnd, &corner);
     CloseEditorWindow();
-    x = oldRect.left - parentRect.left;
-    y = oldRect.top - parentRect.top;
+    x = corner.x;
+    y = corner.y;
     w = oldRect.right - oldRect.left;
     h = oldRect.bottom - oldRect.top;
   }
@@ -96,24 +154,29 @@ void* IGraphicsWin::OpenEditorWindow(void* parent) {
   }
 
   editorFrameRate = FrameRate();
+  std::shared_ptr<IEditorWindowLink> link = std::make_shared<IEditorWindowLink>();
+  link->editor = this;
   HWND created = CreateWindowExA(0, kEditorWindowClass, "Tamblor editor", WS_CHILD | WS_VISIBLE, x, y, w, h,
-                                 parentHwnd, nullptr, static_cast<HINSTANCE>(moduleHandle), this);
+                                 parentHwnd, nullptr, static_cast<HINSTANCE>(moduleHandle), link.get());
   if (created == nullptr) {
+    link->editor = nullptr;
     ReleaseWindowClass();
     return nullptr;
   }
   window = created;
+  windowLink = std::move(link);
   MarkAllDirty();
   return window;
 }
 
+// Never waits for the window's thread: a caller on another thread may hold
+// plugLock, which a message the window is handling may be waiting for.
 void IGraphicsWin::CloseEditorWindow() {
   if (window == nullptr) return;
-  HWND closing = window;
+  ReleaseCapture();  // a drag in progress ends with its endEdit
   // Messages sent while the window goes away belong to no open editor.
-  window = nullptr;
-  DestroyWindow(closing);  // takes its timer and any entry box with it
-  ClearEntryMembers();
+  HWND closing = LetGoOfWindow(false);
+  DestroyFromAnyThread(closing);  // takes its timer and any entry box with it
   ReleaseWindowClass();
 }
 
@@ -143,6 +206,8 @@ void IGraphicsWin::SetEditorSize(int newWidth, int newHeight) {
   if (newWidth == Width() && newHeight == Height()) return;
   const int dw = newWidth - Width();
   const int dh = newHeight - Height();
+  // The box belongs to a control the core is about to delete.
+  CloseTextEntry();
   IGraphics::SetEditorSize(newWidth, newHeight);
   if (window == nullptr) return;
 
@@ -271,10 +336,15 @@ intptr_t IGraphicsWin::HandleWindowMessage(unsigned int message, uintptr_t wPara
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
       IPointerState state = PointerStateFromKeys(wParam);
-      ::ReleaseCapture();
+      // Released after the release is routed, so its capture change finds no drag to end.
       RoutePointerUp(x, y, &state);
+      ::ReleaseCapture();
       return 0;
     }
+
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != window) RouteCaptureLost();
+      return 0;
 
     case WM_LBUTTONDBLCLK: {
       IPointerState state = PointerStateFromKeys(wParam);
@@ -318,16 +388,46 @@ intptr_t IGraphicsWin::HandleWindowMessage(unsigned int message, uintptr_t wPara
   }
 }
 
+std::shared_ptr<IEditorWindowLink> IGraphicsWinProcs::LinkOf(HWND hwnd) {
+  std::shared_ptr<IEditorWindowLink>* held = IsEditorWindow(hwnd) ? HeldLink(hwnd) : nullptr;
+  return held != nullptr ? *held : nullptr;
+}
+
 LRESULT CALLBACK IGraphicsWinProcs::EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CREATE) {
-    const CREATESTRUCTA* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  if (message == WM_NCCREATE) {
+    IEditorWindowLink* link =
+        static_cast<IEditorWindowLink*>(reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
+    if (link != nullptr) {
+      SetWindowLongPtrA(hwnd, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(new std::shared_ptr<IEditorWindowLink>(link->shared_from_this())));
+    }
+  } else if (message == WM_CREATE) {
     const double rate = editorFrameRate > 0.0 ? editorFrameRate : 1.0;
     SetTimer(hwnd, kRepaintTimer, static_cast<UINT>(1000.0 / rate), nullptr);
     SetFocus(hwnd);
     return 0;
   }
-  IGraphicsWin* editor = reinterpret_cast<IGraphicsWin*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (editor == nullptr || editor->window != hwnd) return DefWindowProcA(hwnd, message, wParam, lParam);
-  return editor->HandleWindowMessage(message, wParam, lParam);
+  std::shared_ptr<IEditorWindowLink>* held = HeldLink(hwnd);
+  if (held == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
+  // A copy: the window's own share goes at WM_NCDESTROY, maybe inside this message.
+  std::shared_ptr<IEditorWindowLink> link = *held;
+  LRESULT answer = 0;
+  {
+    std::lock_guard<std::recursive_mutex> inMessage(link->inMessage);
+    IGraphicsWin* editor = link->editor;
+    if (editor == nullptr || editor->window != hwnd) {
+      answer = DefWindowProcA(hwnd, message, wParam, lParam);
+    } else if (message == WM_DESTROY) {
+      // The editor's own closes let go first, so this destruction came from outside.
+      editor->WindowDestroyedFromOutside();
+      answer = DefWindowProcA(hwnd, message, wParam, lParam);
+    } else {
+      answer = editor->HandleWindowMessage(message, wParam, lParam);
+    }
+  }
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    delete held;
+  }
+  return answer;
 }

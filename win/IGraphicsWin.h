@@ -3,6 +3,7 @@
 // repaint timer and message handling, images from the library's resources,
 // and the text-entry box, menus and dialogs the core can ask for.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "graphics/IGraphics.h"
@@ -10,6 +11,7 @@
 // Win32 handle types as <windows.h> declares them, so this header stays free of it.
 struct HWND__;
 struct HFONT__;
+struct IEditorWindowLink;
 
 // Text-entry box states.
 enum IEntryState {
@@ -24,7 +26,9 @@ class IGraphicsWin : public IGraphics {
 public:
   // Plugin constructor.
   IGraphicsWin(IAudioPlugin* plugin, int width, int height, int frameRate);
-  // Plugin destructor: closes the window if open.
+  // Plugin destructor, any thread: lets go of the window if open, without
+  // requests to the plugin (it is being destroyed). From a thread other than
+  // the window's it first waits for a message the window is handling.
   ~IGraphicsWin() override;
 
   // Plugin constructor, before any image is loaded: the library's module handle.
@@ -48,6 +52,7 @@ public:
   bool OpenWebAddress(const char* address, const char* title, const char* confirmText,
                       const char* errorText) override;
   void* OpenEditorWindow(void* parent) override;
+  // GUI thread, or any thread (the window is then handed to its own thread to destroy).
   void CloseEditorWindow() override;
   void* GetNativeWindow() override;
   void HidePointer() override;
@@ -78,12 +83,17 @@ private:
   void ClearEntryMembers();
   void CommitEntryText(IControl* control, IParameter* param, const char* text);
   void ReleaseWindowClass();
+  // The editor forgets its window (link, handle, entry box); answers the handle.
+  HWND__* LetGoOfWindow(bool waitForMessage);
+  // GUI thread, WM_DESTROY that no close of the editor started.
+  void WindowDestroyedFromOutside();
 
   bool pointerHidden = false;
   int hiddenPointerX = 0;
   int hiddenPointerY = 0;
   void* moduleHandle = nullptr;            // HINSTANCE of the library
   HWND__* window = nullptr;
+  std::shared_ptr<IEditorWindowLink> windowLink;  // shared with the open window
   HWND__* entryWindow = nullptr;
   IControl* entryControl = nullptr;
   IParameter* entryParam = nullptr;

@@ -31,7 +31,7 @@ HMENU BuildNativeMenu(const IChoiceMenu& menu, int* counter) {
       continue;
     }
     const std::string text = MenuEntryText(menu.numbering, static_cast<int>(i) + 1, entry.text);
-    if (entry.submenu) {
+    if (EntryShowsSubmenu(entry)) {
       HMENU sub = BuildNativeMenu(*entry.submenu, counter);
       AppendMenuA(native, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub), text.c_str());
       continue;
@@ -58,9 +58,7 @@ void ModuleFolder(HMODULE module, std::string& out) {
 }  // namespace
 
 IChoiceMenu* IGraphicsWin::ShowChoiceMenu(IChoiceMenu* menu, IBounds* anchor) {
-  capturedControl = -1;
-  lastPointerX = -1;
-  lastPointerY = -1;
+  ReleaseCapture();
   if (menu == nullptr || window == nullptr) return nullptr;
 
   int counter = 0;

@@ -51,7 +51,6 @@ void IGraphicsWin::OpenTextEntry(IControl* control, ITextStyle* style, IBounds* 
   SetFocus(box);
 
   entryOldProc = SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(IGraphicsWinProcs::EntryBoxProc));
-  SetWindowLongPtrA(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   entryWindow = box;
   entryFont = font;
   entryControl = control;
@@ -141,6 +140,11 @@ intptr_t IGraphicsWin::HandleEntryWindowMessage(unsigned int message, uintptr_t 
       entryState = EntryCancel;
       return 0;
     }
+    // Closing and a lost capture are the editor's own business whatever the box is doing.
+    if (message == WM_CLOSE || message == WM_CAPTURECHANGED) {
+      *consumed = false;
+      return 0;
+    }
     return DefWindowProcA(window, message, wParam, lParam);
   }
   if (press) {
@@ -222,8 +226,17 @@ intptr_t IGraphicsWin::HandleEntryBoxMessage(unsigned int message, uintptr_t wPa
   return CallWindowProcA(old, box, message, wParam, lParam);
 }
 
+// The box reaches its editor through the editor window's link, so it never
+// holds an editor pointer of its own that could outlive the editor.
 LRESULT CALLBACK IGraphicsWinProcs::EntryBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
-  IGraphicsWin* editor = reinterpret_cast<IGraphicsWin*>(GetWindowLongPtrA(box, GWLP_USERDATA));
-  if (editor == nullptr || editor->entryWindow != box) return DefWindowProcA(box, message, wParam, lParam);
+  std::shared_ptr<IEditorWindowLink> link = LinkOf(GetParent(box));
+  std::unique_lock<std::recursive_mutex> inMessage;
+  if (link) inMessage = std::unique_lock<std::recursive_mutex>(link->inMessage);
+  IGraphicsWin* editor = link ? link->editor.load() : nullptr;
+  if (editor == nullptr || editor->entryWindow != box) {
+    // The box's class procedure: an editor that let go has already put it back.
+    const WNDPROC own = reinterpret_cast<WNDPROC>(GetClassLongPtrA(box, GCLP_WNDPROC));
+    return CallWindowProcA(own, box, message, wParam, lParam);
+  }
   return editor->HandleEntryBoxMessage(message, wParam, lParam);
 }

@@ -3,6 +3,9 @@
 #include <windows.h>
 #undef DrawText  // IGraphics has a member of that name
 
+#include <memory>
+
+#include "win/EditorWindowLink.h"
 #include "win/IGraphicsWin.h"
 
 struct IGraphicsWinProcs {
@@ -14,6 +17,9 @@ struct IGraphicsWinProcs {
   static UINT_PTR CALLBACK ColourHookProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   // GUI thread. EnumWindows callback of the main-window search.
   static BOOL CALLBACK FindMainWindowProc(HWND candidate, LPARAM editor);
+
+  // GUI thread. A share of an editor window's link (empty for any other window).
+  static std::shared_ptr<IEditorWindowLink> LinkOf(HWND hwnd);
 
   static WNDPROC OldEntryProc(const IGraphicsWin* editor) {
     return reinterpret_cast<WNDPROC>(editor->entryOldProc);

@@ -8,11 +8,15 @@ void AssignBlocks(IChoiceMenu* menu, int* counter, std::vector<IMenuBlock>* bloc
   blocks->push_back(IMenuBlock{menu, *counter});
   *counter += static_cast<int>(menu->entries.size());
   for (IChoiceEntry& entry : menu->entries) {
-    if (entry.submenu) AssignBlocks(entry.submenu.get(), counter, blocks);
+    if (EntryShowsSubmenu(entry)) AssignBlocks(entry.submenu.get(), counter, blocks);
   }
 }
 
 }  // namespace
+
+bool EntryShowsSubmenu(const IChoiceEntry& entry) {
+  return entry.submenu != nullptr && (entry.flags & ChoiceSeparator) == 0;
+}
 
 std::vector<IMenuBlock> AssignMenuBlocks(IChoiceMenu* menu) {
   std::vector<IMenuBlock> blocks;

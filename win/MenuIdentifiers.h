@@ -2,7 +2,8 @@
 // Command identifiers of a native popup menu built from an IChoiceMenu.
 // Each menu takes one block of identifiers for its entries (a separator and a
 // submenu entry use one up too); its submenus follow in entry order, each
-// taking its block when it is built. Identifiers count from 0.
+// taking its block when it is built. Identifiers count from 0. A separator
+// shows no submenu, so a submenu it carries takes no block either.
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ struct IMenuBlock {
   IChoiceMenu* menu;
   int first;  // identifier of the menu's entry 0
 };
+
+// Any thread. Whether the entry is shown as a submenu (not a separator, and has one).
+bool EntryShowsSubmenu(const IChoiceEntry& entry);
 
 // GUI thread. The blocks of menu and all its submenus, in build order.
 std::vector<IMenuBlock> AssignMenuBlocks(IChoiceMenu* menu);

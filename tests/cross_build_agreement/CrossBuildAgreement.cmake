@@ -1,6 +1,7 @@
 # Renders the demo at 48 kHz with 64-bit processing through each build's own
-# host and library, then compares every pair.
-#   cmake -DNATIVE_HOST=... -DNATIVE_PLUGIN=... -DWINDOWS_TREES=win32=DIR|win64=DIR
+# host and library, then compares every pair. NATIVE_NAME labels this tree's
+# render (native or linux).
+#   cmake -DNATIVE_NAME=... -DNATIVE_HOST=... -DNATIVE_PLUGIN=... -DWINDOWS_TREES=win32=DIR|win64=DIR
 #         -DWINE_RUN=.../scripts/wine-run -DWORK_DIR=... -P CrossBuildAgreement.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../plugin_through_host/HostRun.cmake)
@@ -9,10 +10,10 @@ set(tolerance 1e-9)
 host_fresh_directory("${WORK_DIR}")
 string(REPLACE "|" ";" windows_trees "${WINDOWS_TREES}")
 
-set(renders native)
+set(renders ${NATIVE_NAME})
 file(RELATIVE_PATH plugin "${WORK_DIR}" "${NATIVE_PLUGIN}")
-set(native_runner "${NATIVE_HOST}")
-set(native_plugin "${plugin}")
+set(${NATIVE_NAME}_runner "${NATIVE_HOST}")
+set(${NATIVE_NAME}_plugin "${plugin}")
 
 foreach(entry IN LISTS windows_trees)
   string(REGEX MATCH "^([^=]+)=(.*)$" matched "${entry}")

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,30 @@ public:
   std::vector<std::string> events;
   std::vector<std::string> resizes;
 };
+
+// Empty when the recorded host requests keep the gesture rule: every automate
+// lies inside exactly one begin / end of its parameter, and every begin ends;
+// otherwise the first request that breaks it.
+inline std::string GestureFault(const std::vector<std::string>& events) {
+  std::map<std::string, bool> open;  // by parameter
+  for (const std::string& e : events) {
+    const size_t space = e.find(' ');
+    const std::string kind = e.substr(0, space), param = e.substr(space + 1);
+    if (kind == "begin") {
+      if (open[param]) return e + " inside an open gesture";
+      open[param] = true;
+    } else if (kind == "end") {
+      if (!open[param]) return e + " without a begin";
+      open[param] = false;
+    } else if (kind == "automate" && !open[param]) {
+      return e + " outside a gesture";
+    }
+  }
+  for (const auto& p : open) {
+    if (p.second) return "begin " + p.first + " never ended";
+  }
+  return "";
+}
 
 // An editor that counts what it presents to the window.
 class CountingEditor : public IGraphicsWin {
@@ -211,7 +236,7 @@ protected:
   }
 
   void TearDown() override {
-    delete plugin;  // deletes the editor, which closes its window
+    delete plugin;  // deletes the editor, which closes its window (null when a test deleted it)
     DestroyWindow(frame);
     PumpPosted();
   }

@@ -132,18 +132,103 @@ TEST_F(EditorWindowTest, DoubleClickRestoresTheKnobOrCapturesAsAPress) {
   HWND w = Open();
   knob->ApplyTypedValue(0.9);
   plugin->events.clear();
+  // What Windows sends for a double click: press, release, double click, release.
+  PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
+  PostMessageA(w, WM_LBUTTONUP, 0, Point(45, 45));
   PostMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, Point(45, 45));
   PumpPosted();
   EXPECT_DOUBLE_EQ(knob->Value(), 0.5);  // the value it had when attached
-  EXPECT_EQ(plugin->events, std::vector<std::string>{"automate 0"});
   EXPECT_EQ(GetCapture(), nullptr);
+  PostMessageA(w, WM_LBUTTONUP, 0, Point(45, 45));
+  PumpPosted();
+  // The double click is one whole gesture; the release after it ends nothing.
+  const std::vector<std::string> expected = {"begin 0", "end 0", "begin 0", "automate 0", "end 0"};
+  EXPECT_EQ(plugin->events, expected);
+  EXPECT_EQ(GestureFault(plugin->events), "");
 
   recorder->SetDoubleClickAsPress(true);
   PostMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, Point(160, 310));
   PumpPosted();
   EXPECT_EQ(GetCapture(), w);
   EXPECT_EQ(recorder->events, std::vector<std::string>{"down @160,310 L"});
-  ReleaseCapture();
+  PostMessageA(w, WM_LBUTTONUP, 0, Point(160, 310));
+  PumpPosted();
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// Another window takes the mouse in the middle of a knob drag. Each thief
+// really calls SetCapture (or releases it, as switching applications does).
+TEST_F(EditorWindowTest, ALostCaptureEndsTheDragAtOnce) {
+  struct Thief {
+    const char* name;
+    std::function<void(HWND editorFrame)> take;
+  };
+  const Thief thieves[] = {
+      {"another window", [](HWND editorFrame) {
+         HWND other = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                                      GetParent(editorFrame), nullptr, GetModuleHandleA(nullptr), nullptr);
+         SetCapture(other);
+         ReleaseCapture();
+         DestroyWindow(other);
+       }},
+      {"the host's frame", [](HWND editorFrame) { SetCapture(editorFrame); }},
+      {"released by the system", [](HWND) { ReleaseCapture(); }},
+  };
+  HWND w = Open();
+  POINT over = {160, 310};  // the recorder, away from the knob
+  ClientToScreen(w, &over);
+  for (const Thief& thief : thieves) {
+    SCOPED_TRACE(thief.name);
+    plugin->events.clear();
+    recorder->events.clear();
+    const double before = knob->Value();
+    PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
+    PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(45, 35));
+    PumpPosted();
+    ASSERT_EQ(GetCapture(), w);
+    ASSERT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "automate 0"}));
+
+    thief.take(inner);
+    EXPECT_NE(GetCapture(), w);
+    EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "automate 0", "end 0"}));
+    EXPECT_EQ(editor->CapturedControl(), -1);
+    const double dragged = knob->Value();
+    EXPECT_NE(dragged, before);
+
+    // Later moves, wheel turns and keys no longer go to the knob.
+    PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(45, 20));
+    PostMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), Point(over.x, over.y));
+    PumpPosted();
+    SetCursorPos(over.x, over.y);
+    SendMessageA(w, WM_KEYDOWN, 'A', 0);
+    PostMessageA(w, WM_LBUTTONUP, 0, Point(45, 20));
+    PumpPosted();
+    EXPECT_EQ(knob->Value(), dragged);
+    const std::vector<std::string> toRecorder = {"wheel 1 @160,310 ", "key 15 @160,310"};
+    EXPECT_EQ(recorder->events, toRecorder);
+    EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "automate 0", "end 0"}));
+    ReleaseCapture();
+  }
+}
+
+TEST_F(EditorWindowTest, TheHostDestroyingItsFrameMidDragEndsTheGesture) {
+  HWND w = Open();
+  PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
+  PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(45, 35));
+  PumpPosted();
+  ASSERT_EQ(GetCapture(), w);
+  DestroyWindow(inner);
+  EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "automate 0", "end 0"}));
+  EXPECT_EQ(editor->CapturedControl(), -1);
+}
+
+TEST_F(EditorWindowTest, ClosingMidDragEndsTheGesture) {
+  HWND w = Open();
+  PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
+  PumpPosted();
+  ASSERT_EQ(GetCapture(), w);
+  editor->CloseEditorWindow();
+  EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "end 0"}));
 }
 
 TEST_F(EditorWindowTest, WheelCountsNotchesAtWindowPositions) {
@@ -158,7 +243,7 @@ TEST_F(EditorWindowTest, WheelCountsNotchesAtWindowPositions) {
   const std::vector<std::string> expected = {"wheel 0 @160,310 ", "wheel -2 @160,310 S"};
   EXPECT_EQ(recorder->events, expected);
   EXPECT_NEAR(knob->Value(), 0.53, 1e-9);  // three notches of 0.01
-  EXPECT_EQ(plugin->events, std::vector<std::string>{"automate 0"});  // no edit gesture around it
+  EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "automate 0", "end 0"}));  // a gesture of its own
 }
 
 TEST_F(EditorWindowTest, KeysGoToTheControlUnderThePointerOrToTheHost) {
@@ -218,19 +303,27 @@ TEST_F(EditorWindowTest, ResizeLeavesTheHostFramesAloneForOtherInterfaces) {
 }
 
 TEST_F(EditorWindowTest, ReopenWithoutCloseKeepsPlaceAndSize) {
-  HWND first = Open();
+  // A parent with a border and a caption: its client area starts inside them.
+  HWND framed = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME, 3, 4,
+                                460, 560, frame, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(framed, nullptr);
+  HWND first = static_cast<HWND>(editor->OpenEditorWindow(framed));
+  ASSERT_NE(first, nullptr);
   SetWindowPos(first, nullptr, 11, 13, 200, 150, SWP_NOZORDER | SWP_NOACTIVATE);
-  HWND second = static_cast<HWND>(editor->OpenEditorWindow(inner));
+  HWND second = static_cast<HWND>(editor->OpenEditorWindow(framed));
   ASSERT_NE(second, nullptr);
   EXPECT_FALSE(IsWindow(first));
   EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 1);
-  RECT r, parent;
+  RECT r;
   GetWindowRect(second, &r);
-  GetWindowRect(inner, &parent);
-  EXPECT_EQ(r.left - parent.left, 11);
-  EXPECT_EQ(r.top - parent.top, 13);
+  POINT corner = {r.left, r.top};
+  ScreenToClient(framed, &corner);
+  EXPECT_EQ(corner.x, 11);
+  EXPECT_EQ(corner.y, 13);
   EXPECT_EQ(r.right - r.left, 200);
   EXPECT_EQ(r.bottom - r.top, 150);
+  editor->CloseEditorWindow();
+  DestroyWindow(framed);
 }
 
 TEST_F(EditorWindowTest, CloseMessageClosesTheEditor) {
@@ -239,6 +332,62 @@ TEST_F(EditorWindowTest, CloseMessageClosesTheEditor) {
   EXPECT_FALSE(editor->HasWindow());
   EXPECT_FALSE(IsWindow(w));
   EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+}
+
+// The host tears its window down without effEditClose: the editor's own
+// window, or the frame around it with a text box open.
+TEST_F(EditorWindowTest, AWindowTheHostDestroysIsForgotten) {
+  for (bool destroyTheFrame : {false, true}) {
+    SCOPED_TRACE(destroyTheFrame ? "host frame destroyed, box open" : "editor window destroyed");
+    HWND hostFrame = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE, 2, 3, 400, 540, frame,
+                                     nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND w = static_cast<HWND>(editor->OpenEditorWindow(hostFrame));
+    ASSERT_NE(w, nullptr);
+    if (destroyTheFrame) {
+      IBounds rect(20, 20, 60, 36);
+      editor->OpenTextEntry(knob, knob->TextStyle(), &rect, "", plugin->Parameter(kLevelParam));
+      ASSERT_NE(editor->EntryWindow(), nullptr);
+    }
+    DestroyWindow(destroyTheFrame ? hostFrame : w);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_FALSE(editor->HasWindow());
+    EXPECT_EQ(editor->GetNativeWindow(), nullptr);
+    EXPECT_EQ(editor->EntryWindow(), nullptr);
+    EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+
+    // Opened in a new parent: the editor's whole size at its corner, all painted.
+    editor->presented.clear();
+    HWND again = static_cast<HWND>(editor->OpenEditorWindow(inner));
+    ASSERT_NE(again, nullptr);
+    RECT r;
+    GetWindowRect(again, &r);
+    POINT corner = {r.left, r.top};
+    ScreenToClient(inner, &corner);
+    EXPECT_EQ(corner.x, 0);
+    EXPECT_EQ(corner.y, 0);
+    EXPECT_EQ(r.right - r.left, kWidth);
+    EXPECT_EQ(r.bottom - r.top, kHeight);
+    EXPECT_TRUE(PumpUntil([this] { return editor->PresentedPixels() >= static_cast<long>(kWidth) * kHeight; }));
+    EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 1);
+    editor->CloseEditorWindow();
+    EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+    EXPECT_FALSE(ClassRegistered());
+    if (!destroyTheFrame) DestroyWindow(hostFrame);
+  }
+}
+
+TEST_F(EditorWindowTest, EditorDestroyedOnAnotherThreadHandsItsWindowBack) {
+  HWND w = Open();
+  std::thread([this] { delete plugin; }).join();  // effClose from a host's worker thread
+  plugin = nullptr;
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+  // Until its own thread destroys it, what reaches the window reaches no editor.
+  SendMessageA(w, WM_TIMER, 2, 0);
+  SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
+  SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(45, 20));
+  InvalidateRect(w, nullptr, FALSE);
+  UpdateWindow(w);
+  EXPECT_TRUE(PumpUntil([w] { return !IsWindow(w); }));
 }
 
 TEST_F(EditorWindowTest, HiddenPointerComesBackWhereItWasHidden) {

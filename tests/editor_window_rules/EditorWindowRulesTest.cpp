@@ -111,6 +111,7 @@ TEST(MenuIdentifiers, NumberingFormats) {
 
 // root [a, S1, ---, S2]; S1 [p, S11]; S11 [q]; S2 [r, s]: a submenu's own
 // submenus are built (and numbered) before the next submenu of its parent.
+// The separator carries a submenu [x, y] that is never shown: it takes no block.
 class MenuBlocks : public ::testing::Test {
 protected:
   // Entries live in a vector: take each submenu's address right after adding it.
@@ -122,7 +123,10 @@ protected:
   void SetUp() override {
     root.AddEntry("a");
     sub1 = AddSubmenu(&root, "S1");
-    root.AddEntry("", ChoiceSeparator);
+    IChoiceEntry& separator = root.AddEntry("", ChoiceSeparator);
+    separator.submenu.reset(new IChoiceMenu);
+    separator.submenu->AddEntry("x");
+    separator.submenu->AddEntry("y");
     sub2 = AddSubmenu(&root, "S2");
     sub1->AddEntry("p");
     sub11 = AddSubmenu(sub1, "S11");

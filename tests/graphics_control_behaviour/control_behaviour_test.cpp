@@ -137,7 +137,8 @@ TEST_F(Controls, ContactIsOneWhileHeldAndZeroAfterRelease) {
   EXPECT_EQ(pad->Value(), 1.0);
   editor->RoutePointerUp(5, 5, &left);
   EXPECT_EQ(pad->Value(), 0.0);
-  EXPECT_EQ(plugin.calls, (std::vector<std::string>{"automate 1 1", "begin 1", "automate 1 0", "end 1"}));
+  // The value pushed on the press lies inside the press's gesture.
+  EXPECT_EQ(plugin.calls, (std::vector<std::string>{"begin 1", "automate 1 1", "automate 1 0", "end 1"}));
 }
 
 TEST_F(Controls, KnobDragFollowsGearingFineModeAndClamps) {
@@ -180,9 +181,9 @@ TEST_F(Controls, WheelNotchesAndDoubleClickToDefault) {
   EXPECT_NEAR(knob->Value(), 0.528, 1e-12);
   knob->SetValue(1.0);
   plugin.calls.clear();
-  knob->WheelTurn(0, 0, &left, 1);  // at the top: stays 1, still pushed and shown
+  knob->WheelTurn(0, 0, &left, 1);  // at the top: stays 1, still pushed and shown, as a gesture of its own
   EXPECT_EQ(knob->Value(), 1.0);
-  EXPECT_EQ(plugin.calls, (std::vector<std::string>{"automate 0 1"}));
+  EXPECT_EQ(plugin.calls, (std::vector<std::string>{"begin 0", "automate 0 1", "end 0"}));
   EXPECT_EQ(ReadoutText(*readout), "1.0000 ms");
   knob->DoubleClick(0, 0, &left);
   EXPECT_EQ(knob->Value(), 0.5);
@@ -322,7 +323,7 @@ TEST(Prompt, OffOnParameterGetsAChoiceMenuWithTheCurrentTextChecked) {
   editor->choose = 0;
   wave->IControl::PointerDown(10, 10, &right);
   EXPECT_EQ(wave->Value(), 0.0);
-  EXPECT_EQ(plugin.calls, (std::vector<std::string>{"automate 1 0"}));
+  EXPECT_EQ(plugin.calls, (std::vector<std::string>{"begin 1", "automate 1 0", "end 1"}));
   EXPECT_TRUE(wave->RepaintAgain());
 }
 

@@ -125,8 +125,34 @@ TEST_F(Routing, DoubleClickIsAPressOnlyWhenTheControlAsksForIt) {
   EXPECT_TRUE(editor.RouteDoubleClick(15, 15, &left));
   EXPECT_EQ(editor.CapturedControl(), 1);
   editor.RoutePointerUp(15, 15, &left);
-  // No begin around a double click; the release that follows ends the edit.
-  const std::vector<std::string> expected = {"knob:double 15,15", "knob:down 15,15", "knob:up 15,15", "end 0"};
+  // Taken as a press it begins a gesture, and the release that follows ends it.
+  const std::vector<std::string> expected = {"knob:double 15,15", "knob:down 15,15", "knob:up 15,15", "begin 0",
+                                             "end 0"};
+  EXPECT_EQ(Events(), expected);
+}
+
+TEST_F(Routing, AReleaseWithoutAPressEndsNoEdit) {
+  editor.RoutePointerDown(15, 15, &left);
+  editor.RoutePointerUp(15, 15, &left);
+  editor.RouteDoubleClick(15, 15, &left);  // not a press: the release after it has nothing to end
+  editor.RoutePointerUp(15, 15, &left);
+  EXPECT_EQ(plugin.calls, (std::vector<std::string>{"begin 0", "end 0"}));
+}
+
+TEST_F(Routing, ALostCaptureReleasesTheControlAndEndsItsEditAtOnce) {
+  editor.RoutePointerDown(15, 15, &left);
+  editor.RoutePointerDrag(12, 11, &left);
+  editor.RouteCaptureLost();
+  EXPECT_EQ(editor.CapturedControl(), -1);
+  EXPECT_EQ(plugin.calls, (std::vector<std::string>{"begin 0", "end 0"}));
+  // What follows goes to the control under the pointer, and the late release ends nothing.
+  EXPECT_EQ(editor.FindControlAt(35, 35, false), 2);
+  EXPECT_TRUE(editor.RouteKeyPress(35, 35, KeySpace));
+  editor.RoutePointerUp(12, 11, &left);
+  editor.RouteCaptureLost();  // nothing captured: nothing happens
+  const std::vector<std::string> expected = {"knob:down 15,15", "knob:drag 12,11", "knob:delta -3,-4",
+                                             "knob:up 12,11",   "over:key 0",       "knob:up 12,11",
+                                             "begin 0",         "end 0"};
   EXPECT_EQ(Events(), expected);
 }
 

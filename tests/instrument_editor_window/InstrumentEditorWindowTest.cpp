@@ -286,6 +286,57 @@ TEST_F(InstrumentEditorWindow, DoubleClickRestoresTheDefaultAndTheWheelNudges)
   EXPECT_NEAR(h.plug->Parameter(Tamblor::kLevel)->Value(), 0.52, 1e-12);  // half a notch is none
 }
 
+// The host's record of edit requests: each automate inside one begin / end,
+// nothing nested, nothing left open.
+bool Balanced(const RecordedHost& host)
+{
+  bool open = false;
+  for (int i = 0; i < host.sequenceLength; ++i)
+  {
+    const char c = host.sequence[i];
+    const bool wantsOpen = c != 'b';  // an automate or end needs a gesture, a begin none
+    if (wantsOpen != open)
+      return false;
+    if (c != 'a')
+      open = !open;
+  }
+  return !open;
+}
+
+TEST_F(InstrumentEditorWindow, EveryEditTheHostSeesIsBalanced)
+{
+  // A double click on LEVEL as Windows delivers it: press, release, double click, release.
+  Press(262, 200);
+  Release(262, 200);
+  SendMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, At(262, 200));
+  Release(262, 200);
+  EXPECT_STREQ(h.Host().sequence, "bebae");
+
+  // A TUNE drag whose capture another window takes.
+  const double tune = h.plug->Parameter(Tamblor::kTune)->Value();
+  Press(74, 110);
+  Move(74, 100);
+  ASSERT_EQ(GetCapture(), window);
+  HWND other = CreateWindowExA(0, "TamblorTestParent", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  SetCapture(other);
+  EXPECT_STREQ(h.Host().sequence, "bebaebae");  // ended at once
+  const double dragged = h.plug->Parameter(Tamblor::kTune)->Value();
+  EXPECT_NE(dragged, tune);
+  Move(74, 60);
+  Release(74, 60);
+  ReleaseCapture();
+  DestroyWindow(other);
+  EXPECT_EQ(h.plug->Parameter(Tamblor::kTune)->Value(), dragged);
+
+  RECT rc;
+  GetWindowRect(window, &rc);
+  SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(rc.left + 262, rc.top + 200));
+  EXPECT_STREQ(h.Host().sequence, "bebaebaebae");
+  EXPECT_TRUE(Balanced(h.Host()));
+  EXPECT_EQ(h.Host().beginEditCount, h.Host().endEditCount);
+}
+
 TEST_F(InstrumentEditorWindow, ReopeningWithoutCloseAndManyOpenCloseCycles)
 {
   ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, parent), 1);
@@ -301,6 +352,34 @@ TEST_F(InstrumentEditorWindow, ReopeningWithoutCloseAndManyOpenCloseCycles)
   window = static_cast<HWND>(h.plug->Editor()->GetNativeWindow());
   PumpUntilPainted(h.plug->Editor());
   EXPECT_GT(KnobFrameShown(kLevelKnob, 30), 0.99);
+}
+
+TEST_F(InstrumentEditorWindow, AfterTheHostDestroysItsFrameTheEditorOpensAgainWhole)
+{
+  ASSERT_EQ(h.Dispatch(effEditClose), 1);
+  HWND frame = CreateWindowExA(0, "TamblorTestParent", "", WS_CHILD | WS_VISIBLE, 4, 6, 380, 530, parent, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, frame), 1);
+  HWND first = static_cast<HWND>(h.plug->Editor()->GetNativeWindow());
+  DestroyWindow(frame);  // no effEditClose first
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_EQ(h.plug->Editor()->GetNativeWindow(), nullptr);
+  EXPECT_EQ(h.Dispatch(effEditClose), 1);  // late, and nothing left to close
+
+  ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, parent), 1);
+  window = static_cast<HWND>(h.plug->Editor()->GetNativeWindow());
+  ASSERT_NE(window, nullptr);
+  RECT r;
+  GetWindowRect(window, &r);
+  POINT corner = {r.left, r.top};
+  ScreenToClient(parent, &corner);
+  EXPECT_EQ(corner.x, 0);
+  EXPECT_EQ(corner.y, 0);
+  EXPECT_EQ(r.right - r.left, 336);
+  EXPECT_EQ(r.bottom - r.top, 511);
+  PumpUntilPainted(h.plug->Editor());
+  EXPECT_GT(KnobFrameShown(kLevelKnob, 30), 0.99);
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 1);
 }
 
 TEST_F(InstrumentEditorWindow, TwoInstancesEditorsOpenAtOnce)

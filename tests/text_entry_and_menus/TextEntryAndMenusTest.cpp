@@ -69,7 +69,7 @@ TEST_F(TextEntryTest, ReturnCommitsOnTheNextTick) {
   EXPECT_FALSE(IsWindow(box));
   EXPECT_DOUBLE_EQ(knob->Value(), 0.25);
   EXPECT_DOUBLE_EQ(plugin->Parameter(kLevelParam)->Value(), 0.25);
-  EXPECT_EQ(plugin->events, std::vector<std::string>{"automate 0"});
+  EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "automate 0", "end 0"}));
   EXPECT_EQ(editor->EntryState(), EntryIdle);
 }
 
@@ -156,6 +156,43 @@ TEST_F(TextEntryTest, OnlyOneBoxAtATime) {
   Open();
   editor->OpenTextEntry(nullptr, nullptr, &rect, "", nullptr);
   EXPECT_EQ(editor->EntryWindow(), nullptr);
+}
+
+TEST_F(TextEntryTest, ResizingClosesTheBoxOfTheDeletedControl) {
+  HWND box = OpenBox(knob, kLevelParam);
+  ASSERT_NE(box, nullptr);
+  Type(box, "0.75");
+  editor->SetEditorSize(kWidth + 10, kHeight + 20);  // deletes every control
+  EXPECT_EQ(editor->EntryWindow(), nullptr);
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_EQ(editor->EntryState(), EntryIdle);
+  NextTicks(2);  // ticks with nothing left to commit to
+  EXPECT_TRUE(plugin->events.empty());
+}
+
+TEST_F(TextEntryTest, CloseWhileTheBoxHasJustRegainedTheFocusClosesTheEditor) {
+  HWND box = OpenBox(knob, kLevelParam);
+  SetFocus(frame);
+  SetFocus(box);
+  ASSERT_EQ(editor->EntryState(), EntryFocused);
+  SendMessageA(w, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_FALSE(editor->HasWindow());
+  EXPECT_EQ(editor->EntryWindow(), nullptr);
+  EXPECT_EQ(editor->EntryState(), EntryIdle);
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+
+  // Opened again: the editor's whole size at the parent's corner.
+  HWND again = static_cast<HWND>(editor->OpenEditorWindow(inner));
+  ASSERT_NE(again, nullptr);
+  RECT r;
+  GetWindowRect(again, &r);
+  POINT corner = {r.left, r.top};
+  ScreenToClient(inner, &corner);
+  EXPECT_EQ(corner.x, 0);
+  EXPECT_EQ(corner.y, 0);
+  EXPECT_EQ(r.right - r.left, kWidth);
+  EXPECT_EQ(r.bottom - r.top, kHeight);
 }
 
 TEST_F(TextEntryTest, EditorRepaintsAroundTheBoxAtMostEveryOtherTick) {
@@ -247,6 +284,25 @@ TEST_F(ChoiceMenuTest, ThirdEntryOfASubmenuAnswersTheSubmenu) {
   EXPECT_EQ(chosen, sub);
   EXPECT_EQ(sub->chosenIndex, 2);
   EXPECT_EQ(menu.chosenIndex, -1);
+}
+
+TEST_F(ChoiceMenuTest, ASubmenuOnASeparatorShiftsNoLaterChoice) {
+  IChoiceMenu menu;
+  menu.AddEntry("first");
+  IChoiceMenu* hidden = new IChoiceMenu;  // never shown
+  menu.AddEntry("", ChoiceSeparator).submenu.reset(hidden);
+  hidden->AddEntry("hidden 1");
+  hidden->AddEntry("hidden 2");
+  IChoiceEntry& more = menu.AddEntry("more");
+  more.submenu.reset(new IChoiceMenu);
+  IChoiceMenu* sub = more.submenu.get();
+  sub->AddEntry("a");
+  sub->AddEntry("b");
+  sub->AddEntry("c");
+  IChoiceMenu* chosen = Show(&menu, {VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN});
+  EXPECT_EQ(chosen, sub);
+  EXPECT_EQ(sub->chosenIndex, 2);
+  EXPECT_EQ(hidden->chosenIndex, -1);
 }
 
 TEST_F(ChoiceMenuTest, EscapeAnswersNullAndChangesNothing) {

@@ -107,12 +107,12 @@ TEST(SeededPlugins, FaultsFailTheTestsThatLookForThem)
       {CHECKS_CHUNK_COUNTS_SAVES_PLUGIN, "state-restoration", "second save differs from the first"},
       {CHECKS_PARAMETER_DRIFTS_PLUGIN, "state-restoration", "parameters: param [0-9]+: restored"},
       {CHECKS_DISPLAY_FOLLOWS_LOCALE_PLUGIN, "decimal-comma-locale", "\"[0-9]+\\.[0-9]\" became \"[0-9]+,[0-9]\""},
-      {CHECKS_ALLOCATING_PLUGIN, "process-allocations", "32-bit: [1-9][0-9]* allocations and 0 frees"},
-      {CHECKS_FREEING_PLUGIN, "process-allocations", "32-bit: 0 allocations and [1-9][0-9]* frees"},
-      {CHECKS_ALLOCATING_EVENTS_PLUGIN, "process-allocations", "\\(effProcessEvents\\)"},
+      {CHECKS_ALLOCATING_PLUGIN, "process-allocations", "32-bit: [1-9][0-9]* allocations and 0 frees in [0-9]+ blocks, the first in block 1 \\(process call"},
+      {CHECKS_FREEING_PLUGIN, "process-allocations", "32-bit: 0 allocations and [1-9][0-9]* frees in [0-9]+ blocks, the first in block 1 \\(process call"},
+      {CHECKS_ALLOCATING_EVENTS_PLUGIN, "process-allocations", "the first in block 1 \\(effProcessEvents\\)"},
       // Only the host's second thread calls setParameter during the counted
       // blocks; its counts land in the shared tally whenever they happen, so
-      // the block they are blamed on is not checked.
+      // the block they are blamed on (if any) is not checked.
       {CHECKS_AUTOMATION_ALLOCATING_PLUGIN, "process-allocations", "32-bit: [1-9][0-9]* allocations and [1-9][0-9]* frees"},
   };
   for (const Case& c : cases) {

@@ -332,17 +332,24 @@ TEST_F(Dispatcher, ChunkHandedBackUnchangedRestoresIt)
   }
 }
 
-TEST_F(Dispatcher, ChunkWithoutMagicIsReadAsPlainValues)
+// A bank chunk without the header is a program state too (index 0 is the bank).
+TEST(DispatcherChunks, ChunkWithoutMagicIsReadAsPlainValues)
 {
-  double values[kTestParamCount] = {0.125, 1.0, -4.0, 2.0, 440.0};
-  EXPECT_EQ(instance.Call(effSetChunk, 1, sizeof(values), values), 1);
-  EXPECT_EQ(plug.Parameter(ParamLevel)->Value(), 0.125);
-  EXPECT_EQ(plug.Parameter(ParamTune)->Value(), -4.0);
-  EXPECT_EQ(plug.Parameter(ParamCutoff)->Value(), 440.0);
-  // The current program took the restored values.
-  double stored = 0.0;
-  ASSERT_GT(plug.PresetSlot(0)->state.GetDouble(&stored, 0), 0);
-  EXPECT_EQ(stored, 0.125);
+  for (int32_t index : {0, 1})
+  {
+    FakeHost host;
+    PluginInstance instance;
+    TestPlugin& plug = *instance.Plug();
+    double values[kTestParamCount] = {0.125, 1.0, -4.0, 2.0, 440.0};
+    EXPECT_EQ(instance.Call(effSetChunk, index, sizeof(values), values), 1) << index;
+    EXPECT_EQ(plug.Parameter(ParamLevel)->Value(), 0.125) << index;
+    EXPECT_EQ(plug.Parameter(ParamTune)->Value(), -4.0) << index;
+    EXPECT_EQ(plug.Parameter(ParamCutoff)->Value(), 440.0) << index;
+    // The current program took the restored values.
+    double stored = 0.0;
+    ASSERT_GT(plug.PresetSlot(0)->state.GetDouble(&stored, 0), 0) << index;
+    EXPECT_EQ(stored, 0.125) << index;
+  }
 }
 
 TEST_F(Dispatcher, UnusableChunksAnswerZeroAndChangeNothing)

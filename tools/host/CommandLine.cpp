@@ -79,6 +79,7 @@ const char* UsageText()
          "  tamblor-host render PLUGIN OUT.wav (--midi FILE.mid | --demo) [render options] [state options]\n"
          "  tamblor-host save   PLUGIN OUT.fxp|OUT.fxb [--chunk|--params] [--bank|--program-file] [state options]\n"
          "  tamblor-host load   PLUGIN IN.fxp|IN.fxb [state options]   (applies it, then lists as info does)\n"
+         "  tamblor-host presets PLUGIN TABLE OUT_DIR   (one .fxp per table row, values as the plugin shows them)\n"
          "  tamblor-host editor PLUGIN --screenshot OUT.png   (Windows builds)\n"
          "  tamblor-host compare A.wav B.wav [--tolerance T]\n"
          "      exit 0 when every sample differs by at most T (default 0: identical), else 1\n"
@@ -213,6 +214,15 @@ bool ParseCommandLine(int argc, char** argv, HostOptions* out, std::string* erro
       return Fail(error, "'compare' wants two WAV files");
     out->filePath = positional[1];
     out->otherFilePath = positional[2];
+    return true;
+  }
+  if (out->command == "presets")
+  {
+    if (positional.size() != 4)
+      return Fail(error, "'presets' wants a plugin, a table and an output folder");
+    out->pluginPath = positional[1];
+    out->filePath = positional[2];
+    out->otherFilePath = positional[3];
     return true;
   }
   const bool needsFile = out->command == "render" || out->command == "save" || out->command == "load";

@@ -23,8 +23,8 @@ struct HostOptions
 {
   std::string command;
   std::string pluginPath;
-  std::string filePath;  // render: the WAV; save: the preset to write; load: the preset to apply; compare: A
-  std::string otherFilePath;  // compare: B
+  std::string filePath;  // render: the WAV; save: the preset to write; load: the preset to apply; compare: A; presets: the table
+  std::string otherFilePath;  // compare: B; presets: the output folder
   double tolerance = 0.0;     // compare: largest difference still counted as equal
   std::string midiPath;
   bool demo = false;

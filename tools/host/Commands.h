@@ -9,6 +9,7 @@ int RunSave(const HostOptions& options);
 int RunLoad(const HostOptions& options);
 int RunEditor(const HostOptions& options);
 int RunCompare(const HostOptions& options);
+int RunPresets(const HostOptions& options);
 
 // Identity, programs and parameters as info prints them. Main thread.
 void PrintPluginListing(hostkit::Plugin& plugin, const HostOptions& options);

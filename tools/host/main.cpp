@@ -26,6 +26,8 @@ int main(int argc, char** argv)
     return RunSave(options);
   if (options.command == "load")
     return RunLoad(options);
+  if (options.command == "presets")
+    return RunPresets(options);
   if (options.command == "compare")
     return RunCompare(options);
   return RunEditor(options);

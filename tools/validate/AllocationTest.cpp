@@ -21,24 +21,36 @@ public:
   {
     if (plugin.ParameterCount() <= 0) return;
     worker = std::thread([this] { Run(); });
-    // At least one counted call before the first block, however the threads are scheduled.
-    while (calls.load() == 0) std::this_thread::yield();
+    while (!counting.load()) std::this_thread::yield();  // counts before the first block
   }
-  ~AutomationThread()
-  {
-    stop = true;
-    if (worker.joinable()) worker.join();
-  }
+  ~AutomationThread() { Stop(); }
   AutomationThread(const AutomationThread&) = delete;
   AutomationThread& operator=(const AutomationThread&) = delete;
 
   // How many parameter calls it made; any thread.
   long Calls() const { return calls.load(); }
 
+  // Lets it make at least `count` calls, then ends it, so its whole tally is in
+  // whatever the caller reads next; the caller's thread.
+  void Finish(long count)
+  {
+    if (!worker.joinable()) return;
+    while (calls.load() < count) std::this_thread::yield();
+    Stop();
+  }
+
+  // Ends the thread; the caller's thread.
+  void Stop()
+  {
+    stop = true;
+    if (worker.joinable()) worker.join();
+  }
+
 private:
   void Run()
   {
     BeginCounting();
+    counting = true;
     uint32_t state = 12345;  // its own generator: the context's is not shared
     const int params = plugin.ParameterCount();
     while (!stop.load()) {
@@ -53,6 +65,7 @@ private:
 
   PluginInstance& plugin;
   std::thread worker;
+  std::atomic<bool> counting{false};
   std::atomic<bool> stop{false};
   std::atomic<long> calls{0};
 };
@@ -63,10 +76,8 @@ struct CountedRun
   int firstBlock = 0;  // 1-based block of the first allocation, 0 for none
   int lastBlock = 0;
   bool inEvents = false;  // the first one came from effProcessEvents
+  bool outsideBlocks = false;  // the second thread's calls allocated between the blocks
   long automationCalls = 0;  // parameter calls of the second thread meanwhile
-  // Only counted calls add to the tally, so any count is a fault, also one
-  // the second thread made while no block ran.
-  bool Found() const { return tally.allocations > 0 || tally.frees > 0; }
 };
 
 
@@ -108,17 +119,20 @@ CountedRun CountBlocks(TestContext& context, PluginInstance& plugin, int block, 
     }
     run.lastBlock = b + 1;
   }
+  // The second thread's calls may all fall between the blocks' windows: its
+  // own tally counts too, whenever it ran.
+  automation.Finish(16);
   run.tally = CurrentTally();
   run.automationCalls = automation.Calls();
+  run.outsideBlocks = run.firstBlock == 0 && (run.tally.allocations != 0 || run.tally.frees != 0);
   return run;
 }
 
 std::string Describe(const CountedRun& run, int blocks, const char* path)
 {
-  if (run.firstBlock == 0)
-    return Format("%s: %ld allocations and %ld frees in %d blocks, none while a block's calls ran: in the %ld"
-                  " parameter calls from a second thread",
-                  path, run.tally.allocations, run.tally.frees, blocks, run.automationCalls);
+  if (run.outsideBlocks)
+    return Format("%s: %ld allocations and %ld frees in the parameter calls of a second thread (%ld calls)"
+                  " while %d blocks played", path, run.tally.allocations, run.tally.frees, run.automationCalls, blocks);
   return Format("%s: %ld allocations and %ld frees in %d blocks, the first in block %d (%s), the last in block %d"
                 " (%ld parameter calls from a second thread meanwhile, counted too)",
                 path, run.tally.allocations, run.tally.frees, blocks, run.firstBlock,
@@ -144,7 +158,7 @@ TestResult RunProcessAllocations(TestContext& context)
   const int blocks = 50 * context.level;
   plugin->Configure(44100, block);
   CountedRun run = CountBlocks<float>(context, *plugin, block, blocks);
-  if (run.Found()) verdict.Fail(Describe(run, blocks, "32-bit"));
+  if (run.firstBlock || run.outsideBlocks) verdict.Fail(Describe(run, blocks, "32-bit"));
   bool measuredDouble = false;
   if (plugin->CanDouble() && context.level >= 5) {
     std::unique_ptr<PluginInstance> plugin64 = context.NewInstance(&error);
@@ -154,7 +168,7 @@ TestResult RunProcessAllocations(TestContext& context)
       plugin64->Dispatch(effSetProcessPrecision, 0, 1);
       plugin64->Resume();
       run = CountBlocks<double>(context, *plugin64, block, blocks);
-      if (run.Found()) verdict.Fail(Describe(run, blocks, "64-bit"));
+      if (run.firstBlock || run.outsideBlocks) verdict.Fail(Describe(run, blocks, "64-bit"));
       measuredDouble = true;
     }
   }
