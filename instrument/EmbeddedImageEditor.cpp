@@ -13,6 +13,11 @@ constexpr size_t kShortestImage = 7;
 
 RasterBitmap* EmbeddedImageEditor::LoadImageResource(int id, const char* name)
 {
+  return LoadEmbeddedImage(id, name);
+}
+
+RasterBitmap* LoadEmbeddedImage(int id, const char* name)
+{
   if (!NameHasPngExtension(name))
     return nullptr;
   for (int i = 0; i < kEmbeddedImageCount; ++i)
