@@ -8,6 +8,7 @@
 #include "graphics/IGraphics.h"
 #include "graphics/ITextControl.h"
 #include "instrument/ControllerBindings.h"
+#include "instrument/HitStart.h"
 
 namespace
 {
@@ -176,29 +177,9 @@ void Tamblor::HandleController(int cc, int value)
     param->FormatDisplay(x, true, text, true);
     valueReadout->SetText(text);
   }
-  param->AssignNormalized(x);
-  ParameterChanged(index);
-  if (Editor())
-    Editor()->ApplyParameterFromPlug(index, x, true);
-  HostAutomate(index, x);
+  MoveParameter(index, x, true, true);
 }
 
-void Tamblor::StartHit(const IMidiEvent& noteOn)
-{
-  voice.note = noteOn.dataByte1;
-  voice.velocity = noteOn.dataByte2 / 128.0;
-  voice.Trigger();
-  hitLampOff = 0;
-  LightHitLamp(true);
-  samplesSinceHit = 0;
-}
-
-void Tamblor::LightHitLamp(bool lit)
-{
-  IGraphics* editor = Editor();
-  if (editor && hitLampControl >= 0 && hitLampControl < editor->ControlCount())
-    editor->ApplyControlValue(hitLampControl, lit ? 0.0 : 1.0);
-}
 
 void Tamblor::RenderFrames(double* left, double* right, int from, int to)
 {
@@ -245,7 +226,8 @@ void Tamblor::RenderBlock(double**, double** outputs, int frames)
     done = at;
     const bool noteOn = (event.statusByte & 0xF0) == 0x90 && event.dataByte2 != 0;
     if (noteOn)
-      StartHit(event);
+      StartHit(voice, event.dataByte1, event.dataByte2 / 128.0, samplesSinceHit, hitLampOff, Editor(),
+               hitLampControl);
     midiQueue.MarkPlayed();
   }
   RenderFrames(left, right, done, frames);
@@ -253,7 +235,7 @@ void Tamblor::RenderBlock(double**, double** outputs, int frames)
   if (samplesSinceHit > kLampFrames && hitLampOff == 0)
   {
     hitLampOff = 1;
-    LightHitLamp(false);
+    ShowHitLamp(Editor(), hitLampControl, false);
   }
   midiQueue.FinishBlock(frames);
 }

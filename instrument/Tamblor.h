@@ -57,8 +57,6 @@ private:
   void ApplyLearnRule();
   void ApplyClearRule();
   void HandleController(int cc, int value);
-  void StartHit(const IMidiEvent& noteOn);
-  void LightHitLamp(bool lit);
   void RenderFrames(double* left, double* right, int from, int to);
 
   DrumVoice voice;

@@ -12,7 +12,7 @@
 #include "core/DecimalText.h"
 #include "core/IParameter.h"
 #include "graphics/IGraphics.h"
-#include "vst/BoundedText.h"
+#include "core/BoundedText.h"
 #include "vst/IAudioPluginVST.h"
 
 namespace
@@ -169,10 +169,7 @@ struct VstDispatch
       if (parameter->NegateDisplay())
         value = -value;
     }
-    if (IGraphics* editor = call.plug.Editor())
-      editor->ApplyParameterFromPlug(call.index, value, false);
-    parameter->SetValueClamped(value);
-    call.plug.ParameterChanged(call.index);
+    call.plug.MoveParameter(call.index, value, false, false);
     return 1;
   }
 
