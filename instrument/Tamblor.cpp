@@ -12,26 +12,6 @@
 
 namespace
 {
-IAudioPluginConfig TamblorConfig()
-{
-  IAudioPluginConfig config;
-  config.parameterCount = Tamblor::kParameterCount;
-  config.presetCount = 1;
-  config.channelLayouts = "0-1 0-2";
-  config.effectName = "Velmoran Dromka";
-  config.productName = "";
-  config.makerName = "Velmoran Instruments";
-  config.version = 0x10101;
-  config.uniqueId = VstFourCC('V', 'd', 'k', '1');
-  config.makerId = VstFourCC('-', 'V', 'I', '-');
-  config.latency = 0;
-  config.doesMidi = true;
-  config.stateChunks = false;
-  config.isInstrument = true;
-  config.apiKind = 0;
-  return config;
-}
-
 constexpr double kInitialSampleRate = 48000.0;
 constexpr int kQueueReserve = 1024;
 // The hit lamp goes out after the first block that ends this many frames after the hit.
@@ -42,31 +22,16 @@ constexpr double kOutputDivisor = 6.0;
 Tamblor::Tamblor(audioMasterCallback host)
   : IAudioPluginVST(host, TamblorConfig()), midiQueue(kQueueReserve)
 {
-  SetupParameters();
+  SetupTamblorParameters(*this);
   BuildEditor();
   CopyDefaultsIntoVoice();
   voice.ApplySampleRate(kInitialSampleRate);
-  AddPreset("Init", 0.5, 0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0);
+  AddTamblorInitPreset(*this);
   if (Editor())
     Editor()->ApplyControlValue(hitLampControl, 1.0);
 }
 
 Tamblor::~Tamblor() = default;
-
-void Tamblor::SetupParameters()
-{
-  Parameter(kLevel)->SetupDouble("Level", 0.5, 0.0, 1.0, 0.0001, "");
-  Parameter(kTone)->SetupDouble("Tone", 0.5, 0.0, 1.0, 0.0001, "");
-  Parameter(kTune)->SetupInt("Tune", 0, -12, 12, "");
-  Parameter(kFine)->SetupInt("Fine", 0, -100, 100, "");
-  Parameter(kDecay)->SetupDouble("Decay", 0.5, 0.0, 1.0, 0.0001, "");
-  Parameter(kAccent)->SetupDouble("Accent", 0.5, 0.0, 1.0, 0.0001, "");
-  Parameter(kMidiTune)->SetupBool("MIDI Tune", false, "");
-  Parameter(kMidiAccent)->SetupBool("MIDI Accent", false, "");
-  Parameter(kLongDecay)->SetupBool("Long Decay", false, "");
-  Parameter(kMidiLearn)->SetupBool("MIDI Learn", false, "");
-  Parameter(kMidiClear)->SetupBool("MIDI Clear", false, "");
-}
 
 void Tamblor::CopyDefaultsIntoVoice()
 {

@@ -1,31 +1,16 @@
 #pragma once
 #include "instrument/DrumVoice.h"
 #include "instrument/IMidiEventQueue.h"
+#include "instrument/TamblorSetup.h"
 #include "vst/IAudioPluginVST.h"
 
 class ITextControl;
 
 // The instrument: one bass-drum voice played from MIDI note-ons and the
 // TRIGGER pad, eleven parameters, the "Init" preset, the editor and MIDI learn.
-class Tamblor : public IAudioPluginVST
+class Tamblor : public IAudioPluginVST, public TamblorParameters
 {
 public:
-  enum ParameterIndex
-  {
-    kLevel = 0,
-    kTone,
-    kTune,
-    kFine,
-    kDecay,
-    kAccent,
-    kMidiTune,
-    kMidiAccent,
-    kLongDecay,
-    kMidiLearn,
-    kMidiClear,
-    kParameterCount
-  };
-
   // Construction thread, under the library's creation lock.
   explicit Tamblor(audioMasterCallback host);
   ~Tamblor() override;
@@ -50,7 +35,6 @@ public:
   ITextControl* ValueReadout() const { return valueReadout; }
 
 private:
-  void SetupParameters();
   void BuildEditor();
   void CopyDefaultsIntoVoice();
   void ApplyToVoice(int index, double value);
