@@ -66,20 +66,25 @@ size_t FormatTruncated(double v, char* out, size_t size)
   return FormatFixed(std::trunc(v) + 0.0, 0, out, size);
 }
 
+const char* SkipSpaceAndSign(const char* p, bool* negative)
+{
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') {
+    ++p;
+  }
+  *negative = *p == '-';
+  if (*p == '+' || *p == '-') {
+    ++p;
+  }
+  return p;
+}
+
 bool ParseDecimal(const char* text, double* out)
 {
   if (!text || !out) {
     return false;
   }
-  const char* p = text;
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') {
-    ++p;
-  }
   bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
+  const char* p = SkipSpaceAndSign(text, &negative);
   const char* start = p;
   const char* intEnd = SkipDigits(p);
   const char* end = intEnd;

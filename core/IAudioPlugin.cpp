@@ -1,6 +1,7 @@
 #include "core/IAudioPlugin.h"
 
 #include "core/BoundedText.h"
+#include "core/DecimalText.h"
 #include "core/ITrace.h"
 #include "graphics/IGraphics.h"
 
@@ -23,14 +24,8 @@ const char* const kUserPresetText = "user preset";
 // white space, an optional sign, digits (saturating). 0 when there is none.
 const char* ReadCount(const char* p, int32_t* count)
 {
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') {
-    ++p;
-  }
   bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
+  p = SkipSpaceAndSign(p, &negative);
   if (*p < '0' || *p > '9') {
     *count = 0;
     return nullptr;
