@@ -3,9 +3,9 @@
 option(TAMBLOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(TAMBLOR_BENCHMARKS "Configure the opt-in benchmark programs" OFF)
 option(TAMBLOR_LINUX_PRODUCT "The optimised Linux plugin tree (build/linux): the library and the tests that drive it" OFF)
-# Which window the editor opens in a Linux host's window: "none" keeps the
-# window-less editor core (effEditOpen answers 0); "x11" links the X11 window.
-set(TAMBLOR_EDITOR_WINDOW none CACHE STRING "Window of the editor outside Windows: none or x11")
+# Which window the editor opens in a Linux host's window: "x11" links the X11
+# window; "none" keeps the window-less editor core (effEditOpen answers 0).
+set(TAMBLOR_EDITOR_WINDOW x11 CACHE STRING "Window of the editor outside Windows: none or x11")
 set_property(CACHE TAMBLOR_EDITOR_WINDOW PROPERTY STRINGS none x11)
 
 # Native plugin modules (.so) link the same static libraries.
@@ -57,20 +57,25 @@ endfunction()
 find_package(GTest CONFIG REQUIRED)
 find_package(Threads REQUIRED)
 
-# Windows programs that open windows share one Wine desktop per tree; they
-# take turns so one program's windows never meet another's.
+# Programs that open windows on the test display take turns, so one
+# program's windows and pointer never meet another's: Windows programs (Wine
+# windows), and on any platform the programs that open X windows themselves.
 function(tamblor_uses_desktop test)
   if(WIN32)
-    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK wine_desktop)
+    tamblor_uses_x_desktop(${test})
   endif()
 endfunction()
+function(tamblor_uses_x_desktop test)
+  set_tests_properties(${test} PROPERTIES RESOURCE_LOCK test_desktop)
+endfunction()
 
-# tamblor_test(name SOURCES ... [DEPS ...] [WINDOWS_ONLY] [NATIVE_ONLY] [DESKTOP] [TIMEOUT s])
+# tamblor_test(name SOURCES ... [DEPS ...] [WINDOWS_ONLY] [NATIVE_ONLY] [DESKTOP] [X_DESKTOP] [TIMEOUT s])
 # One GoogleTest program, registered with ctest as <platform>.<name>. Under a
 # cross build ctest runs it through the Wine wrapper (CMAKE_CROSSCOMPILING_EMULATOR).
-# DESKTOP: the program opens windows (see tamblor_uses_desktop).
+# DESKTOP: the program opens windows (see tamblor_uses_desktop); X_DESKTOP: it
+# opens X windows or moves the X pointer in every build.
 function(tamblor_test name)
-  cmake_parse_arguments(ARG "WINDOWS_ONLY;NATIVE_ONLY;DESKTOP" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS_ONLY;NATIVE_ONLY;DESKTOP;X_DESKTOP" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(ARG_WINDOWS_ONLY AND NOT WIN32)
     return()
   endif()
@@ -83,7 +88,9 @@ function(tamblor_test name)
     set(ARG_TIMEOUT 300)
   endif()
   set_tests_properties(${TAMBLOR_PLATFORM}.${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_DESKTOP)
+  if(ARG_X_DESKTOP)
+    tamblor_uses_x_desktop(${TAMBLOR_PLATFORM}.${name})
+  elseif(ARG_DESKTOP)
     tamblor_uses_desktop(${TAMBLOR_PLATFORM}.${name})
   endif()
 endfunction()

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 
 // The instance's re-entrant lock: the same thread may take it again while it
@@ -15,6 +16,8 @@ public:
 
   // Any thread.
   void Lock();
+  // Any thread. Takes the lock only if that needs no wait; answers whether it did.
+  bool TryLock();
   // The thread that holds the lock.
   void Unlock();
 
@@ -22,7 +25,18 @@ public:
   void lock() { Lock(); }
   void unlock() { Unlock(); }
 
+  // Called on a thread that finds the lock held by another thread, just
+  // before it waits, so that a test can act at exactly that moment instead of
+  // guessing it with a sleep. Null in the product: Lock then costs one load.
+  using WaitHook = void (*)(const IReentrantLock* lock);
+  // Any thread; set it only while no other thread is locking.
+  static void SetWaitHook(WaitHook hook) { waitHook.store(hook); }
+
 private:
+  bool TryLock();
+  void WaitAndLock();
+
+  static inline std::atomic<WaitHook> waitHook{nullptr};
   static constexpr size_t kStorageSize = 64;
   alignas(16) unsigned char storage[kStorageSize];
 };

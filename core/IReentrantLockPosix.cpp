@@ -21,9 +21,19 @@ IReentrantLock::~IReentrantLock()
   MutexIn(storage).~recursive_mutex();
 }
 
-void IReentrantLock::Lock()
+bool IReentrantLock::TryLock()
+{
+  return MutexIn(storage).try_lock();
+}
+
+void IReentrantLock::WaitAndLock()
 {
   MutexIn(storage).lock();
+}
+
+bool IReentrantLock::TryLock()
+{
+  return MutexIn(storage).try_lock();
 }
 
 void IReentrantLock::Unlock()

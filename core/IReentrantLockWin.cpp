@@ -21,9 +21,19 @@ IReentrantLock::~IReentrantLock()
   DeleteCriticalSection(SectionIn(storage));
 }
 
-void IReentrantLock::Lock()
+bool IReentrantLock::TryLock()
+{
+  return TryEnterCriticalSection(SectionIn(storage)) != 0;
+}
+
+void IReentrantLock::WaitAndLock()
 {
   EnterCriticalSection(SectionIn(storage));
+}
+
+bool IReentrantLock::TryLock()
+{
+  return TryEnterCriticalSection(SectionIn(storage)) != 0;
 }
 
 void IReentrantLock::Unlock()

@@ -36,6 +36,8 @@ void* IGraphics::GetNativeWindow() { return nullptr; }
 void IGraphics::HidePointer() {}
 void IGraphics::ShowPointer() {}
 RasterBitmap* IGraphics::LoadImageResource(int, const char*) { return nullptr; }
+void IGraphics::HostIdle() {}
+void IGraphics::PluginClosing() {}
 
 // ---- content ----
 int IGraphics::AddControl(IControl* control) {

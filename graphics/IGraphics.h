@@ -76,6 +76,13 @@ public:
   virtual void ShowPointer();
   // Plugin constructor (image loading). Window: decodes resource id if name ends in png.
   virtual RasterBitmap* LoadImageResource(int id, const char* name);
+  // GUI thread under plugLock: the host's idle call (effEditIdle). A window
+  // that has no system timer to drive it handles its events and repaints here.
+  virtual void HostIdle();
+  // Control thread under plugLock, before the plugin is destroyed: a window
+  // that works on threads of its own closes and stops them, while the plugin
+  // its controls point into is still whole.
+  virtual void PluginClosing();
 
   // ---- construction and content (plugin constructor) ----
   // Takes ownership; answers the new control's index.

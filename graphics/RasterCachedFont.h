@@ -21,11 +21,13 @@ struct RasterTextRect {
 };
 
 // A font that draws and measures through the system's text rendering. On
-// Windows it wraps a GDI font; natively it is a null font that draws nothing
-// and measures every text as 0 x 0. GUI thread.
+// Windows it wraps a GDI font; on Linux a FreeType face found through
+// fontconfig, sized and placed as the Windows font mapper does, which
+// several editors' threads may draw with at once. GUI thread on Windows.
 class RasterCachedFont {
 public:
-  // nativeFont is an HFONT on Windows; ownsHandle makes the font delete it.
+  // nativeFont is an HFONT on Windows, the FreeType face's holder on Linux;
+  // ownsHandle makes the font delete it.
   RasterCachedFont(void* nativeFont, bool ownsHandle, bool nativeRendering);
   ~RasterCachedFont();
   RasterCachedFont(const RasterCachedFont&) = delete;
@@ -43,7 +45,7 @@ public:
 
 private:
   void* nativeFont;
-  bool ownsHandle;  // the null font of native builds has no handle to own
+  bool ownsHandle;
   bool nativeRendering;
   uint32_t colour = 0xFF000000u;
 };

@@ -5,6 +5,11 @@
 
 RasterBitmap* EmbeddedImageEditor::LoadImageResource(int id, const char* name)
 {
+  return LoadEmbeddedImage(id, name);
+}
+
+RasterBitmap* LoadEmbeddedImage(int id, const char* name)
+{
   if (!ImageNameIsPng(name))
     return nullptr;
   for (int i = 0; i < kEmbeddedImageCount; ++i)

@@ -26,6 +26,7 @@ public:
 
   // Read access for tests and the editor; any thread holding plugLock.
   const DrumVoice& Voice() const { return voice; }
+  const IMidiEventQueue& MidiQueue() const { return midiQueue; }
   int LearnMode() const { return learnMode; }
   int ClearMode() const { return clearMode; }
   int LearnTarget() const { return learnTarget; }

@@ -225,6 +225,15 @@ struct VstDispatch
     return 1;
   }
 
+  // Windows editors repaint from their own timer and ignore this; the X11
+  // editor handles its events and repaints here.
+  static intptr_t EditIdle(DispatchCall& call)
+  {
+    if (IGraphics* editor = call.plug.Editor())
+      editor->HostIdle();
+    return 0;
+  }
+
   static intptr_t EditClose(DispatchCall& call)
   {
     IGraphics* editor = call.plug.Editor();
@@ -494,7 +503,7 @@ constexpr DispatchRow kDispatchRows[] = {
   {effEditGetRect, &VstDispatch::EditGetRect},
   {effEditOpen, &VstDispatch::EditOpen},
   {effEditClose, &VstDispatch::EditClose},
-  {effEditIdle, &VstDispatch::Nothing},  // the editor repaints from its own timer
+  {effEditIdle, &VstDispatch::EditIdle},
   {effIdentify, &VstDispatch::Identify},
   {effGetChunk, &VstDispatch::GetChunk},
   {effSetChunk, &VstDispatch::SetChunk},
@@ -555,8 +564,11 @@ intptr_t IAudioPluginVST::VSTDispatcher(AEffect* effect, int32_t opcode, int32_t
     if (opcode == effClose)
     {
       // The lock is a member of the instance: take it to wait for any call in
-      // flight, and release it before the instance is destroyed.
+      // flight, and release it before the instance is destroyed. An editor
+      // working on threads of its own stops them while the instance is whole.
       plug->plugLock.Lock();
+      if (IGraphics* editor = plug->Editor())
+        editor->PluginClosing();
       plug->plugLock.Unlock();
       delete plug;
       return 0;

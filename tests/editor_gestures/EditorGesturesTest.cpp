@@ -13,6 +13,7 @@
 #include "graphics/ITextControl.h"
 #include "instrument/IContactControlTrigger.h"
 #include "instrument/INonClickable.h"
+#include "tests/instrument_support/FirstSampleOfAHit.h"
 #include "tests/instrument_support/TamblorHarness.h"
 
 namespace
@@ -171,6 +172,98 @@ TEST(EditorGestures, ADoubleClickOnThePadIsASecondHit)
   editor->RoutePointerUp(150, 420, &kLeft);
   EXPECT_EQ(h.plug->Voice().phase, 0);  // a new hit restarted the attack
   EXPECT_NE(h.plug->Voice().tailLevel, 0.0);
+}
+
+// A press starts the lamp's countdown afresh, as a MIDI hit does: lit at
+// once, lit through the next 10000 frames, out after them, even when the
+// lamp had already gone out after an earlier hit.
+TEST(EditorGestures, APadPressRestartsTheLampAndItsCountdown)
+{
+  TamblorHarness h(48000, 1000);
+  IGraphics* editor = h.plug->Editor();
+  IControl* lamp = editor->Control(h.plug->HitLampControl());
+  h.NoteOn(0);
+  h.Render64(11000, 1000);
+  ASSERT_EQ(lamp->Value(), 1.0);  // out since the MIDI hit
+  editor->RoutePointerDown(150, 420, &kLeft);  // held through the blocks below
+  EXPECT_EQ(lamp->Value(), 0.0);
+  h.Render64(1000, 1000);
+  EXPECT_EQ(lamp->Value(), 0.0);
+  h.Render64(9000, 1000);
+  EXPECT_EQ(lamp->Value(), 0.0);  // 10000 frames: not yet more
+  h.Render64(1000, 1000);
+  EXPECT_EQ(lamp->Value(), 1.0);
+  editor->RoutePointerUp(150, 420, &kLeft);
+}
+
+TEST(EditorGestures, ThePadShowsTheSamePictureWhileHeldAndAfterwards)
+{
+  TamblorHarness h;
+  IGraphics* editor = h.plug->Editor();
+  IControl* pad = editor->Control(7);
+  const double shown = pad->Value();
+  editor->RoutePointerDown(150, 420, &kLeft);
+  EXPECT_EQ(pad->Value(), shown);
+  h.Render64(256, 256);
+  EXPECT_EQ(pad->Value(), shown);
+  editor->RoutePointerUp(150, 420, &kLeft);
+  EXPECT_EQ(pad->Value(), shown);
+}
+
+// The pad plays note 33 at the velocity of the last MIDI note: with MIDI Tune
+// and MIDI Accent on, a press sounds exactly like that MIDI note would.
+TEST(EditorGestures, APadHitPlaysNote33AtTheLastMidiVelocity)
+{
+  TamblorHarness padded(48000, 1000), played(48000, 1000);
+  for (TamblorHarness* h : {&padded, &played})
+  {
+    h->SetParameter(Tamblor::kMidiTune, 1.0f);
+    h->SetParameter(Tamblor::kMidiAccent, 1.0f);
+    h->SetParameter(Tamblor::kAccent, 0.25f);
+    h->NoteOn(0, 60, 64);
+    h->Render64(3000, 1000);
+  }
+  Click(padded.plug->Editor(), 150, 420);
+  played.NoteOn(0, 33, 64);
+  const std::vector<double> heard = padded.Render64(5000, 1000);
+  const std::vector<double> expected = played.Render64(5000, 1000);
+  for (size_t i = 0; i < heard.size(); ++i)
+    ASSERT_EQ(heard[i], expected[i]) << "frame " << i;
+}
+
+TEST(EditorGestures, BeforeAnyMidiNoteAPadHitHasTheAccentAlone)
+{
+  TamblorHarness h(48000, 64);
+  h.SetParameter(Tamblor::kMidiAccent, 1.0f);
+  Click(h.plug->Editor(), 150, 420);
+  HitSettings accentAlone;
+  accentAlone.midiAccent = true;
+  accentAlone.velocity = 0;
+  const double expected = FirstSampleOfAHit(accentAlone, 48000.0);
+  EXPECT_NEAR(h.Render64(64, 64)[0], expected, 1e-9 * expected);
+}
+
+// The lamp swallows a double click: it stays lit, no hit starts underneath
+// and the host hears of nothing.
+TEST(EditorGestures, ADoubleClickOnTheLitLampDoesNothing)
+{
+  TamblorHarness clicked(48000, 256), untouched(48000, 256);
+  for (TamblorHarness* h : {&clicked, &untouched})
+  {
+    h->NoteOn(0);
+    h->Render64(256, 256);
+  }
+  IGraphics* editor = clicked.plug->Editor();
+  IControl* lamp = editor->Control(clicked.plug->HitLampControl());
+  ASSERT_EQ(lamp->Value(), 0.0);  // lit
+  editor->RouteDoubleClick(168, 372, &kLeft);
+  editor->RoutePointerUp(168, 372, &kLeft);
+  EXPECT_EQ(lamp->Value(), 0.0);
+  EXPECT_EQ(clicked.Host().sequenceLength, 0);
+  const std::vector<double> heard = clicked.Render64(4096, 256);
+  const std::vector<double> expected = untouched.Render64(4096, 256);
+  for (size_t i = 0; i < heard.size(); ++i)
+    ASSERT_EQ(heard[i], expected[i]) << "frame " << i;
 }
 
 TEST(EditorGestures, ASwitchPressTogglesAndShowsInTheReadout)

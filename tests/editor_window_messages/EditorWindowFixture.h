@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/IAudioPlugin.h"
@@ -199,12 +200,24 @@ inline LPARAM Point(int x, int y) {
   return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y)));
 }
 
+// The timer ticks of one window that the GUI thread has taken from its queue.
+struct TickCount {
+  static inline HWND window = nullptr;
+  static inline int taken = 0;
+  static LRESULT CALLBACK See(int code, WPARAM removal, LPARAM message) {
+    const MSG* msg = reinterpret_cast<const MSG*>(message);
+    if (code == HC_ACTION && removal == PM_REMOVE && msg->message == WM_TIMER && msg->hwnd == window) ++taken;
+    return CallNextHookEx(nullptr, code, removal, message);
+  }
+};
+
 class EditorWindowTest : public ::testing::Test {
 protected:
   static constexpr int kWidth = 336;
   static constexpr int kHeight = 511;
 
   void SetUp() override {
+    tickHook = SetWindowsHookExA(WH_GETMESSAGE, &TickCount::See, nullptr, GetCurrentThreadId());
     RegisterHostClass();
     HostKeys().clear();
     host = SharedHostWindow();
@@ -237,6 +250,7 @@ protected:
   }
 
   void TearDown() override {
+    UnhookWindowsHookEx(tickHook);
     delete plugin;  // deletes the editor, which closes its window (null when a test deleted it)
     DestroyWindow(frame);
     PumpPosted();
@@ -244,14 +258,23 @@ protected:
 
   HWND Open() {
     HWND w = static_cast<HWND>(editor->OpenEditorWindow(inner));
-    Pump(100);  // first paints
+    NextTicks(2);  // first paints
     editor->presented.clear();
     plugin->events.clear();
     return w;
   }
 
-  // Waits for the next repaint tick (the timer runs every 40 ms).
-  void NextTicks(int ticks) { Pump(40 * ticks + 20); }
+  // Handles the window's next `ticks` timer ticks, however late they come on
+  // a loaded machine: a count of ticks taken, not a guess of their time.
+  void NextTicks(int ticks) {
+    TickCount::window = static_cast<HWND>(editor->GetNativeWindow());
+    ASSERT_NE(TickCount::window, nullptr);
+    const int target = TickCount::taken + ticks;
+    for (PumpPosted(); TickCount::taken < target; PumpPosted()) {
+      // A safety net only: a timer that never fires fails instead of hanging.
+      ASSERT_NE(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT), WAIT_TIMEOUT) << "no tick in 5 s";
+    }
+  }
 
   TestPlugin* plugin = nullptr;
   CountingEditor* editor = nullptr;
@@ -263,6 +286,7 @@ protected:
   int knobIndex = -1;
   HWND host = nullptr;
   HWND frame = nullptr;
+  HHOOK tickHook = nullptr;
   HWND inner = nullptr;
 };
 
@@ -292,40 +316,61 @@ inline HWND FindOwnTopLevelWindow(const char* windowClass) {
   return search.found;
 }
 
-// Runs `act` on a helper thread once a top-level window of `windowClass` shows
-// up (a menu is "#32768", a dialog or message box "#32770"), so the GUI thread
-// can sit in the modal loop that opened it.
+// Answers the modal menus ("#32768") or dialogs and message boxes ("#32770")
+// that the GUI thread opens while the responder lives, on the GUI thread and
+// at a moment the window itself announces: a dialog once its WM_INITDIALOG is
+// done (what `act` posts waits in the queue for the dialog's modal loop), a
+// menu when its modal loop first goes idle (WM_ENTERIDLE to the owner). `act`
+// runs once for each new window. No helper thread and no waiting for a
+// window to show up.
 class ModalResponder {
 public:
   ModalResponder(const char* windowClass, std::function<void(HWND)> act)
-      : worker([this, windowClass, act] {
-          for (int i = 0; i < 500 && !stop; ++i) {
-            HWND found = FindOwnTopLevelWindow(windowClass);
-            if (found != nullptr) {
-              Sleep(50);  // let the modal loop settle
-              act(found);
-              answered = true;
-              return;
-            }
-            Sleep(10);
-          }
-        }) {}
-  ~ModalResponder() {
-    stop = true;
-    worker.join();
+      : windowClass(windowClass), act(std::move(act)) {
+    current = this;
+    hook = SetWindowsHookExA(WH_CALLWNDPROCRET, &SeeMessage, nullptr, GetCurrentThreadId());
   }
-  std::atomic<bool> stop{false};
-  std::atomic<bool> answered{false};
+  ~ModalResponder() {
+    UnhookWindowsHookEx(hook);
+    current = nullptr;
+  }
+  ModalResponder(const ModalResponder&) = delete;
+  ModalResponder& operator=(const ModalResponder&) = delete;
 
 private:
-  std::thread worker;
+  static LRESULT CALLBACK SeeMessage(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPRETSTRUCT* handled = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && current != nullptr) {
+      if (handled->message == WM_INITDIALOG && !(GetWindowLongA(handled->hwnd, GWL_STYLE) & WS_CHILD)) {
+        current->Answer(handled->hwnd);
+      } else if (handled->message == WM_ENTERIDLE && handled->wParam == MSGF_MENU) {
+        // The loop may name no window; the popup is then this process's own.
+        current->Answer(FindOwnTopLevelWindow(current->windowClass));
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  void Answer(HWND window) {
+    char name[64] = {};
+    if (window == nullptr || !GetClassNameA(window, name, sizeof name) || std::strcmp(name, windowClass) != 0) return;
+    for (HWND seen : answered) {
+      if (seen == window) return;
+    }
+    answered.push_back(window);
+    act(window);
+  }
+
+  static inline ModalResponder* current = nullptr;
+  const char* windowClass;
+  std::function<void(HWND)> act;
+  HHOOK hook = nullptr;
+  std::vector<HWND> answered;
 };
 
+// Queues the keys for the window in order; a modal loop takes them one by one.
 inline void PostKeys(HWND target, const std::vector<WPARAM>& keys) {
   for (WPARAM key : keys) {
     PostMessageA(target, WM_KEYDOWN, key, 0);
-    Sleep(30);
     PostMessageA(target, WM_KEYUP, key, 0xC0000000);
-    Sleep(30);
   }
 }

@@ -1,7 +1,11 @@
-// GDI text drawn into the DIB back buffer, measured, and shared through the
-// font cache.
+// System text drawn into the back buffer (GDI into the DIB on Windows,
+// FreeType on Linux), measured, and shared through the font cache.
 #include <gtest/gtest.h>
+
+#include <string>
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include "graphics/IFontCache.h"
 #include "graphics/RasterSysBitmap.h"
@@ -51,6 +55,7 @@ protected:
   MemoryImageEditor editor{&plugin, 120, 60};
 };
 
+#ifdef _WIN32
 TEST_F(TextRendering, BackBufferIsATopDownDibInAMemoryDc) {
   RasterSysBitmap* b = editor.BackBuffer();
   ASSERT_NE(b->DrawingContext(), nullptr);
@@ -65,6 +70,7 @@ TEST_F(TextRendering, BackBufferIsATopDownDibInAMemoryDc) {
   EXPECT_EQ(b->Pixels()[5] & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(b->Pixels()[b->RowPixels() + 5] & 0xFFFFFF, 0u);
 }
+#endif
 
 TEST_F(TextRendering, DrawsWithinTheRectangleAndMeasuresCentredText) {
   ITextStyle style;
@@ -153,3 +159,92 @@ TEST_F(TextRendering, ReadoutControlPaintsItsText) {
 }
 
 }  // namespace
+
+// The same texts must land on the same pixels in every build: these are the
+// sizes and the mask the Windows build (GDI, Verdana mapped to DejaVu Sans)
+// gives, and the Linux build's FreeType text must give them too.
+namespace {
+
+ITextStyle ReadoutLike(int size, int weight) {
+  ITextStyle style;
+  style.SetFace("Verdana");
+  style.size = size;
+  style.style = weight;
+  style.color = IArgbColor(255, 238, 158, 0);
+  style.quality = QualityNonAntialiased;
+  return style;
+}
+
+}  // namespace
+
+TEST_F(TextRendering, TextsMeasureAsTheWindowsFontMapperSizesThem) {
+  const struct {
+    int size, weight;
+    const char* text;
+    int width, height;
+  } cases[] = {
+      {12, TextNormal, "0", 6, 11},  {12, TextNormal, "0.7500 ", 36, 11}, {12, TextNormal, "on ", 15, 11},
+      {12, TextNormal, "-12 ", 19, 11}, {24, TextBold, "Ag", 31, 24},
+  };
+  for (const auto& c : cases) {
+    ITextStyle style = ReadoutLike(c.size, c.weight);
+    style.align = AlignNear;
+    IBounds r(0, 0, 0, 0);
+    ASSERT_TRUE(editor.MeasureText(&style, c.text, &r)) << c.text;
+    EXPECT_EQ(r.Width(), c.width) << c.text;
+    EXPECT_EQ(r.Height(), c.height) << c.text;
+  }
+}
+
+TEST_F(TextRendering, TheReadoutTextCoversTheSamePixelsAsInTheWindowsBuild) {
+  // "0.7500 " centred in (4, 2, 56, 140), rows 4 to 10 of the back buffer from column 13.
+  const char* const expected[] = {
+      ".###.....#####.####...###...###.",
+      "#...#........#.#.....#...#.#...#",
+      "#...#.......#..####..#...#.#...#",
+      "#...#.......#......#.#...#.#...#",
+      "#...#......#.......#.#...#.#...#",
+      "#...#......#.......#.#...#.#...#",
+      ".###..#...#....####...###...###.",
+  };
+  ITextStyle style = ReadoutLike(12, TextNormal);
+  const IBounds rect(4, 2, 56, 140);
+  ASSERT_TRUE(editor.RenderText(&style, "0.7500 ", &rect));
+  editor.BackBuffer()->FlushNativeDrawing();
+  int outside = 0;
+  EXPECT_EQ(Lit(IBounds(13, 4, 45, 11), &outside), 76);
+  EXPECT_EQ(outside, 0);
+  RasterSysBitmap* b = editor.BackBuffer();
+  for (int row = 0; row < 7; ++row) {
+    std::string shown;
+    for (int col = 0; col < 32; ++col) {
+      const uint32_t p = b->Pixels()[(4 + row) * b->RowPixels() + 13 + col] & 0xFFFFFF;
+      shown += p == 0xEE9E00u ? '#' : p == 0 ? '.' : '?';
+    }
+    EXPECT_EQ(shown, expected[row]) << "row " << 4 + row;
+  }
+}
+
+
+TEST_F(TextRendering, TurnedTextGoesUpFromTheRectanglesCornerAsInTheWindowsBuild) {
+  // "AB" at 90 degrees from (20, 30): rows 17 to 29, columns 22 to 28, as GDI draws it.
+  const char* const expected[] = {
+      ".##.##.", "#..#..#", "#..#..#", "#..#..#", "#######", ".......", "......#",
+      "...###.", ".##.#..", "#...#..", ".##.#..", "...###.", "......#",
+  };
+  ITextStyle style = ReadoutLike(12, TextNormal);
+  style.align = AlignNear;
+  style.orientation = 90;
+  const IBounds rect(20, 30, 56, 140);
+  ASSERT_TRUE(editor.RenderText(&style, "AB", &rect));
+  int outside = 0;
+  EXPECT_GT(Lit(IBounds(22, 17, 29, 30), &outside), 0);
+  EXPECT_EQ(outside, 0);
+  RasterSysBitmap* b = editor.BackBuffer();
+  for (int row = 0; row < 13; ++row) {
+    std::string shown;
+    for (int col = 0; col < 7; ++col)
+      shown += (b->Pixels()[(17 + row) * b->RowPixels() + 22 + col] & 0xFFFFFF) == 0xEE9E00u ? '#' : '.';
+    EXPECT_EQ(shown, expected[row]) << "row " << 17 + row;
+  }
+}

@@ -244,7 +244,7 @@ TEST_F(HostCommandLine, FailuresExitNonZeroAndWriteNothing)
       {"render " PROBE_PATH + out, 2, "exactly one of"},
       {"render " PROBE_PATH " " + Path("nodir/out.wav") + " --demo", 1, "cannot create"},
       {"save " PROBE_PATH " " + Path("x.fxp") + " --set Gain=2", 2, "normalized"},
-      {"editor " PROBE_PATH " --screenshot " + Path("x.png"), 2, "editor needs the Windows build"},
+      {"editor " PROBE_PATH " --screenshot " + Path("x.png"), 1, "announces no editor"},
       {"frobnicate " PROBE_PATH, 2, "unknown command"},
   };
   for (const auto& c : cases)

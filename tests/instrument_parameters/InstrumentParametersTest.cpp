@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/instrument_support/FirstSampleOfAHit.h"
 #include "tests/instrument_support/TamblorHarness.h"
+#include "tests/support/MeasuredFrequency.h"
 
 namespace
 {
@@ -154,4 +156,70 @@ TEST(InstrumentParameters, ASoundingHitAfterOpenRingsAtFiftyFiveHertz)
   const DrumVoice& v = h.plug->Voice();
   EXPECT_DOUBLE_EQ(v.baseFrequency, 55.0);
   EXPECT_DOUBLE_EQ(v.amplitude, 3.5);
+}
+
+// Level, Tone and Accent each have their own place in the first sample of a
+// hit (level squared, the tone low-pass, the amplitude's blend of the attack
+// tables), and with MIDI Accent on the velocity over 128 adds to the
+// amplitude. Rows where these differ tell every mapping apart.
+TEST(InstrumentParameters, KnobsAndVelocityShapeTheFirstSampleOfAHit)
+{
+  const HitSettings rows[] = {
+    // level, tone, accent, MIDI Accent, velocity
+    {0.5, 0.5, 0.5, false, 127},   // the defaults: amplitude 3.5, the velocity unheard
+    {1.0, 0.25, 0.5, false, 127},  // level and tone apart
+    {0.25, 1.0, 1.0, false, 64},   // amplitude 14: the hard table alone
+    {0.75, 0.5, 0.25, false, 100}, // level and accent apart
+    {0.5, 0.0, 0.0, true, 1},      // the velocity alone: 14/128
+    {0.5, 0.75, 0.25, true, 64},   // 0.875 + 7: a blend of both tables
+    {0.75, 0.5, 0.0, true, 127},   // 14 x 127/128, just below the cap
+    {0.5, 0.5, 0.5, true, 127},    // capped at 14
+  };
+  for (const HitSettings& row : rows)
+  {
+    SCOPED_TRACE(::testing::Message() << "level " << row.level << " tone " << row.tone << " accent " << row.accent
+                                      << " midiAccent " << row.midiAccent << " velocity " << row.velocity);
+    TamblorHarness h(48000, 64);
+    h.SetParameter(Tamblor::kLevel, static_cast<float>(row.level));
+    h.SetParameter(Tamblor::kTone, static_cast<float>(row.tone));
+    h.SetParameter(Tamblor::kAccent, static_cast<float>(row.accent));
+    h.SetParameter(Tamblor::kMidiAccent, row.midiAccent ? 1.0f : 0.0f);
+    h.NoteOn(0, 36, row.velocity);
+    const double first = h.Render64(64, 64)[0];
+    const double expected = FirstSampleOfAHit(row, 48000.0);
+    EXPECT_NEAR(first, expected, 1e-9 * std::fabs(expected));
+  }
+}
+
+// With MIDI Tune on the note sets the pitch, shifted by Tune and Fine; with it
+// off the drum sits at note 33 whatever note was played.
+TEST(InstrumentParameters, MidiTunePlaysTheNoteAndOtherwiseTheKnobsSetThePitch)
+{
+  const struct
+  {
+    bool midiTune;
+    int note, tune, fine;
+    double hertz;
+  } rows[] = {
+    {false, 45, 0, 0, 55.0},
+    {true, 45, 0, 0, 110.0},
+    {true, 57, -3, 50, 440.0 * std::pow(2.0, (57 - 3 + 0.5 - 69) / 12.0)},
+    {false, 60, 12, -100, 440.0 * std::pow(2.0, (12 + 33 - 1 - 69) / 12.0)},
+  };
+  const double rate = 48000.0;
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(::testing::Message() << "MIDI Tune " << row.midiTune << " note " << row.note << " tune " << row.tune
+                                      << " fine " << row.fine);
+    TamblorHarness h(rate, 512);
+    h.SetParameter(Tamblor::kMidiTune, row.midiTune ? 1.0f : 0.0f);
+    h.SetParameter(Tamblor::kTune, static_cast<float>((row.tune + 12) / 24.0));
+    h.SetParameter(Tamblor::kFine, static_cast<float>((row.fine + 100) / 200.0));
+    h.SetParameter(Tamblor::kLongDecay, 1.0f);  // a long ring to count periods in
+    h.SetParameter(Tamblor::kDecay, 1.0f);
+    h.NoteOn(0, row.note, 100);
+    const std::vector<double> out = h.Render64(48000, 512);
+    // From well after the glide (286 attack and 3000 glide samples).
+    EXPECT_NEAR(MeasuredFrequency(out, 6000, rate), row.hertz, 0.005 * row.hertz);
+  }
 }

@@ -79,17 +79,38 @@ intptr_t TamblorHarness::Dispatch(int32_t opcode, int32_t index, intptr_t value,
 
 void TamblorHarness::Send(int offset, uint8_t status, uint8_t data1, uint8_t data2)
 {
-  VstMidiEvent midi = {};
-  midi.type = kVstMidiType;
-  midi.byteSize = sizeof(VstMidiEvent);
-  midi.deltaFrames = offset;
-  midi.midiData[0] = static_cast<char>(status);
-  midi.midiData[1] = static_cast<char>(data1);
-  midi.midiData[2] = static_cast<char>(data2);
-  VstEvents events = {};
-  events.numEvents = 1;
-  events.events[0] = reinterpret_cast<VstEvent*>(&midi);
-  Dispatch(effProcessEvents, 0, 0, &events);
+  IMidiEvent message;
+  message.sampleOffset = offset;
+  message.statusByte = status;
+  message.dataByte1 = data1;
+  message.dataByte2 = data2;
+  SendAll({message});
+}
+
+void TamblorHarness::SendAll(std::initializer_list<IMidiEvent> messages)
+{
+  // On the stack: the tests count the plugin's allocations around deliveries.
+  constexpr size_t kMost = 16;
+  VstMidiEvent midi[kMost] = {};
+  // The record declares two entries; a host allocates as many as it sends.
+  alignas(VstEvents) unsigned char storage[sizeof(VstEvents) + kMost * sizeof(VstEvent*)] = {};
+  VstEvents* list = reinterpret_cast<VstEvents*>(storage);
+  size_t n = 0;
+  for (const IMidiEvent& message : messages)
+  {
+    if (n == kMost)
+      break;
+    midi[n].type = kVstMidiType;
+    midi[n].byteSize = sizeof(VstMidiEvent);
+    midi[n].deltaFrames = message.sampleOffset;
+    midi[n].midiData[0] = static_cast<char>(message.statusByte);
+    midi[n].midiData[1] = static_cast<char>(message.dataByte1);
+    midi[n].midiData[2] = static_cast<char>(message.dataByte2);
+    list->events[n] = reinterpret_cast<VstEvent*>(&midi[n]);
+    ++n;
+  }
+  list->numEvents = static_cast<int32_t>(n);
+  Dispatch(effProcessEvents, 0, 0, list);
 }
 
 void TamblorHarness::NoteOn(int offset, int note, int velocity, int channel)

@@ -4,8 +4,10 @@
 // process calls. The host callback records edit requests into fixed fields
 // (it never allocates, so allocation counts see only the plugin).
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
+#include "core/IMidiEvent.h"
 #include "instrument/Tamblor.h"
 #include "vst/VstAbi.h"
 
@@ -38,6 +40,8 @@ public:
   intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
   // One effProcessEvents call with one short message.
   void Send(int offset, uint8_t status, uint8_t data1, uint8_t data2);
+  // One effProcessEvents call with these messages (at most 16), in this order.
+  void SendAll(std::initializer_list<IMidiEvent> messages);
   void NoteOn(int offset, int note = 36, int velocity = 127, int channel = 0);
   void Controller(int cc, int value, int channel = 0);
   void SetParameter(int index, float normalized);

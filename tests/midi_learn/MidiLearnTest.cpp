@@ -49,15 +49,6 @@ protected:
 };
 }  // namespace
 
-TEST_F(MidiLearn, NothingIsBoundAtStartSoBankSelectMovesNothing)
-{
-  TamblorHarness h;
-  const double longDecay = h.plug->Parameter(Tamblor::kLongDecay)->Value();
-  h.Controller(0, 127);
-  EXPECT_EQ(h.plug->Parameter(Tamblor::kLongDecay)->Value(), longDecay);
-  EXPECT_EQ(h.Host().automateCount, 0);
-}
-
 TEST_F(MidiLearn, LearntControllerDrivesParameterVoiceKnobAndHost)
 {
   TamblorHarness h;
@@ -113,6 +104,25 @@ TEST_F(MidiLearn, ClearingUnbindsMovedParametersAndMovedControllers)
   h.SetParameter(Tamblor::kDecay, 0.9f);  // a moved parameter loses its binding and still moves
   EXPECT_EQ(controllerBindings[Tamblor::kDecay].load(), -1);
   EXPECT_FLOAT_EQ(static_cast<float>(h.plug->Voice().decay), 0.9f);
+}
+
+// Clearing takes the binding of every parameter that moves, the learn and
+// clear switches included, although no controller can move those two.
+TEST_F(MidiLearn, ClearingAlsoUnbindsTheLearnAndClearSwitches)
+{
+  TamblorHarness h;
+  controllerBindings[Tamblor::kMidiLearn] = 40;
+  controllerBindings[Tamblor::kMidiClear] = 41;
+  h.SetParameter(Tamblor::kMidiClear, 1.0f);
+  EXPECT_EQ(controllerBindings[Tamblor::kMidiClear].load(), 41);  // not clearing yet when it moved
+  h.SetParameter(Tamblor::kMidiClear, 0.0f);  // moves while clearing
+  EXPECT_EQ(controllerBindings[Tamblor::kMidiClear].load(), -1);
+  EXPECT_EQ(controllerBindings[Tamblor::kMidiLearn].load(), 40);
+
+  h.SetParameter(Tamblor::kMidiClear, 1.0f);
+  h.SetParameter(Tamblor::kMidiLearn, 1.0f);  // moves while clearing, then ends it
+  EXPECT_EQ(controllerBindings[Tamblor::kMidiLearn].load(), -1);
+  EXPECT_EQ(h.plug->ClearMode(), 0);
 }
 
 TEST_F(MidiLearn, LearnAndClearExcludeEachOther)

@@ -6,6 +6,8 @@
 
 #include "graphics/IControl.h"
 #include "graphics/IGraphics.h"
+#include "instrument/ControllerBindings.h"
+#include "tests/instrument_support/FirstSampleOfAHit.h"
 #include "tests/instrument_support/TamblorHarness.h"
 
 namespace
@@ -113,6 +115,42 @@ TEST(NoteTiming, OnlyNoteOnsWithVelocityStartAHit)
   }
 }
 
+// Note-offs and note-ons with velocity 0, on any channel, in the attack or
+// while the resonator rings, leave the hit sample for sample as it was.
+TEST(NoteTiming, NoteOffsAndSilentNoteOnsLeaveARingingHitUntouched)
+{
+  TamblorHarness disturbed(48000, 512), untouched(48000, 512);
+  disturbed.NoteOn(0, 36, 100);
+  untouched.NoteOn(0, 36, 100);
+  disturbed.SendAll({{100, 0x80, 36, 64}, {200, 0x90, 36, 0}});  // in the attack
+  std::vector<double> heard = disturbed.Render64(4096, 512);
+  std::vector<double> expected = untouched.Render64(4096, 512);
+  disturbed.SendAll({{10, 0x89, 36, 127}, {300, 0x91, 60, 0}, {301, 0x8F, 0, 0}});  // while it rings
+  const std::vector<double> later = disturbed.Render64(8192, 512);
+  const std::vector<double> laterExpected = untouched.Render64(8192, 512);
+  heard.insert(heard.end(), later.begin(), later.end());
+  expected.insert(expected.end(), laterExpected.begin(), laterExpected.end());
+  ExpectSame(heard, expected);
+}
+
+// A control change acts when it is delivered, not at its frame: one that
+// follows a note-on in the same delivery, at a later frame, has already moved
+// its parameter when the block renders, so the hit hears the new level.
+TEST(NoteTiming, AControlChangeActsAtItsDeliveryBeforeTheBlockRenders)
+{
+  ResetControllerBindings();
+  controllerBindings[Tamblor::kLevel] = 20;
+  TamblorHarness h(48000, 64);
+  h.SendAll({{5, 0x90, 36, 100}, {30, 0xB0, 20, 127}});
+  EXPECT_EQ(h.plug->Parameter(Tamblor::kLevel)->Value(), 1.0);
+  const std::vector<double> out = h.Render64(64, 64);
+  HitSettings fullLevel;
+  fullLevel.level = 1.0;
+  const double expected = FirstSampleOfAHit(fullLevel, 48000.0);
+  EXPECT_NEAR(out[5], expected, 1e-9 * expected);
+  ResetControllerBindings();
+}
+
 TEST(NoteTiming, BothOutputsCarryTheSameSamples)
 {
   TamblorHarness h;
@@ -150,5 +188,23 @@ TEST(NoteTiming, ANewSampleRateReachesTheVoiceAtOnce)
     EXPECT_EQ(h.plug->Voice().sampleRate, rate);
     h.NoteOn(0);
     ExpectSame(h.Render64(2048, 512), Expected(2048, {0}, rate));
+  }
+}
+
+// The queue keeps room for a block's events in whole pages of 512 events,
+// following the host's block size every time it changes.
+TEST(NoteTiming, TheBlockSizeSizesTheEventQueue)
+{
+  TamblorHarness h(48000, 4096);
+  EXPECT_EQ(h.plug->MidiQueue().Capacity(), 4096);
+  const struct
+  {
+    int blockSize, capacity;
+  } rows[] = {{3000, 3072}, {100, 512}, {1024, 1024}};
+  for (const auto& row : rows)
+  {
+    h.Dispatch(effSetBlockSize, 0, row.blockSize);
+    EXPECT_EQ(h.plug->MidiQueue().Capacity(), row.capacity) << row.blockSize;
+    EXPECT_EQ(h.plug->MidiQueue().GrowStep(), row.capacity) << row.blockSize;
   }
 }

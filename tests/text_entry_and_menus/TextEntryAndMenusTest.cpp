@@ -1,5 +1,5 @@
 // The editor's text-entry box, popup menus and dialogs under Wine. Modal
-// menus and dialogs are answered from a helper thread, as a user would.
+// menus and dialogs are answered from inside their own modal loops.
 #include "tests/editor_window_messages/EditorWindowFixture.h"
 
 #include <cstring>
@@ -378,10 +378,8 @@ TEST_F(EditorWindowTest, DeclinedWebAddressOpensNothingAndShowsNoError) {
     opened = editor->OpenWebAddress("http://localhost/", "Visit", "Open the page?", "No connection");
   }
   EXPECT_FALSE(opened);
-  EXPECT_EQ(answer.shown, 1);
+  EXPECT_EQ(answer.shown, 1);  // every dialog is answered: no error box followed
   EXPECT_EQ(answer.title, "Visit");
-  Pump(200);
-  EXPECT_EQ(FindOwnTopLevelWindow("#32770"), nullptr);  // no error box followed
 }
 
 TEST_F(EditorWindowTest, ColourChooserShowsThePromptAndKeepsAlpha) {

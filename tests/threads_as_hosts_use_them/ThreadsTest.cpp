@@ -11,6 +11,7 @@
 #include "graphics/IControl.h"
 #include "graphics/IGraphics.h"
 #include "tests/instrument_support/TamblorHarness.h"
+#include "tests/support/LockWaitWatch.h"
 
 TEST(ThreadsAsHostsUseThem, AutomationAudioAndEditorTogether)
 {
@@ -71,4 +72,37 @@ TEST(ThreadsAsHostsUseThem, AutomationAudioAndEditorTogether)
     shown.AssignNormalized(control->Value());
     EXPECT_EQ(shown.Value(), h.plug->Parameter(control->ParamIndex())->Value()) << "control " << c;
   }
+}
+
+// The narrow case the stress above finds only now and then, forced: the
+// editor thread has moved a knob and waits for plugLock to hand the value to
+// the parameter, and automation of that parameter gets in first. When the
+// gesture's value lands, the knob must show it again, not the automation's.
+TEST(ThreadsAsHostsUseThem, AutomationBetweenAGestureAndItsLockLeavesTheKnobOnTheParameter)
+{
+  TamblorHarness h(48000, 256);
+  IGraphics* editor = h.plug->Editor();
+  IControl* knob = editor->Control(1);  // LEVEL
+  ASSERT_EQ(knob->ParamIndex(), Tamblor::kLevel);
+  const IPointerState left{true, false, false, false, false};
+  editor->RoutePointerDown(262, 200, &left);
+
+  LockWaitWatch watch(&h.plug->plugLock);
+  h.plug->plugLock.Lock();
+  std::atomic<bool> dragged{false};
+  std::thread gui([&] {
+    editor->RoutePointerDrag(262, 190, &left);  // 10 px up: 0.55
+    dragged = true;
+  });
+  const bool waited = watch.UntilWaiting([&] { return dragged.load(); });
+  const double movedByTheGesture = knob->Value();
+  h.SetParameter(Tamblor::kLevel, 0.9f);  // the automation, while the gesture waits
+  h.plug->plugLock.Unlock();
+  gui.join();
+  editor->RoutePointerUp(262, 190, &left);
+
+  ASSERT_TRUE(waited);
+  EXPECT_DOUBLE_EQ(movedByTheGesture, 0.55);  // the knob had moved before the wait
+  EXPECT_DOUBLE_EQ(h.plug->Parameter(Tamblor::kLevel)->Value(), 0.55);
+  EXPECT_DOUBLE_EQ(knob->Value(), 0.55);
 }

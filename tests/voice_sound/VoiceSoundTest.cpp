@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "instrument/DrumVoice.h"
+#include "tests/support/MeasuredFrequency.h"
 
 namespace
 {
@@ -31,26 +32,6 @@ std::vector<double> Render(DrumVoice& v, int frames)
   std::vector<double> out(frames);
   v.RenderSamples(out.data(), frames);
   return out;
-}
-
-// Frequency from the upward zero crossings of out[first..].
-double MeasuredFrequency(const std::vector<double>& out, size_t first, double fs)
-{
-  double firstCrossing = -1.0, lastCrossing = -1.0;
-  int crossings = 0;
-  for (size_t i = first + 1; i < out.size(); ++i)
-  {
-    if (out[i - 1] < 0.0 && out[i] >= 0.0)
-    {
-      const double at = (i - 1) + out[i - 1] / (out[i - 1] - out[i]);
-      if (firstCrossing < 0.0)
-        firstCrossing = at;
-      else
-        ++crossings;
-      lastCrossing = at;
-    }
-  }
-  return crossings > 0 ? crossings * fs / (lastCrossing - firstCrossing) : 0.0;
 }
 
 double PeakBetween(const std::vector<double>& out, size_t from, size_t to)

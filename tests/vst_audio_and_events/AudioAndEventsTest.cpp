@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <chrono>
 #include <functional>
 #include <new>
 #include <thread>
 #include <vector>
 
 #include "tests/support/AllocationWatch.h"
+#include "tests/support/LockWaitWatch.h"
 #include "tests/vst_support/TestPlugin.h"
 
 namespace
@@ -246,8 +246,9 @@ TEST_F(Audio, CallbacksWithoutInstanceDoNothing)
   EXPECT_EQ(block.left[0], 7.0f);
 }
 
-// While another thread holds plugLock, no host call may run: each waits and
-// completes once the lock is released (an ignored opcode too).
+// While another thread holds plugLock, no host call may run: each one waits
+// for the lock before it does anything (an ignored opcode too), and completes
+// once the lock is released.
 TEST_F(Audio, EveryHostCallWaitsForPlugLock)
 {
   HostBlock<float> block32(16);
@@ -269,17 +270,21 @@ TEST_F(Audio, EveryHostCallWaitsForPlugLock)
   for (const auto& c : cases)
   {
     std::atomic<bool> done{false};
+    LockWaitWatch watch(&plug.plugLock);
     plug.plugLock.Lock();
+    plug.calls.clear();
     std::thread caller([&] {
       c.call();
       done = true;
     });
-    // A call that ignores the lock is over long before this.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool waited = watch.UntilWaiting([&] { return done.load(); });
     const bool finishedWhileHeld = done.load();
+    const bool reachedThePlugin = !plug.calls.empty();
     plug.plugLock.Unlock();
     caller.join();
+    EXPECT_TRUE(waited) << c.name;
     EXPECT_FALSE(finishedWhileHeld) << c.name;
+    EXPECT_FALSE(reachedThePlugin) << c.name;
     EXPECT_TRUE(done.load()) << c.name;
   }
 }

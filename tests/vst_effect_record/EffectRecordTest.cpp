@@ -2,9 +2,11 @@
 // reads them, its flags, counts and version, and how instances are created.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
+#include "tests/support/LockWaitWatch.h"
 #include "tests/vst_support/TestPlugin.h"
 
 namespace
@@ -222,13 +224,30 @@ TEST(EntryPoint, BothExportsMakeANewInstanceEachCall)
   EXPECT_EQ(TestPlugin::liveInstances.load(), before);
 }
 
+namespace
+{
+std::atomic<bool> holdNextConstruction{false};
+const LockWaitWatch* creationWatch = nullptr;
+
+// Keeps the first construction open until the other creation is either
+// waiting for a lock or constructing beside it.
+void HoldUntilTheOtherCreationArrives()
+{
+  if (holdNextConstruction.exchange(false))
+    creationWatch->UntilWaiting([] { return TestPlugin::constructionsInFlight.load() > 1; });
+}
+}  // namespace
+
 TEST(EntryPoint, CreationsFromTwoThreadsRunOneAfterTheOther)
 {
   FakeHost host;
-  TestPluginOptions slow;
-  slow.constructionDelayMs = 40;
-  NextPluginOptions() = slow;
+  TestPluginOptions held;
+  held.duringConstruction = &HoldUntilTheOtherCreationArrives;
+  NextPluginOptions() = held;
   TestPlugin::mostConstructionsAtOnce = 0;
+  LockWaitWatch watch(nullptr);
+  creationWatch = &watch;
+  holdNextConstruction = true;
   AEffect* first = nullptr;
   AEffect* second = nullptr;
   std::thread one([&] { first = VSTPluginMain(&FakeHost::Callback); });
@@ -238,6 +257,7 @@ TEST(EntryPoint, CreationsFromTwoThreadsRunOneAfterTheOther)
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(first, second);
+  EXPECT_GE(watch.Waits(), 1);  // the second creation waited for the first
   EXPECT_EQ(TestPlugin::mostConstructionsAtOnce.load(), 1);
   for (AEffect* e : {first, second})
   {

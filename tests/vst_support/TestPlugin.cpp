@@ -1,8 +1,6 @@
 #include "tests/vst_support/TestPlugin.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "vst/PluginFactory.h"
 
@@ -47,8 +45,8 @@ TestPlugin::TestPlugin(audioMasterCallback host, const TestPluginOptions& option
   {
   }
   passThrough = options.passThrough;
-  if (options.constructionDelayMs > 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(options.constructionDelayMs));
+  if (options.duringConstruction)
+    options.duringConstruction();
 
   Parameter(ParamLevel)->SetupDouble("Level", 0.5, 0.0, 1.0, 0.01, "dB");
   Parameter(ParamSwitch)->SetupBool("Switch", false, "");

@@ -38,7 +38,7 @@ struct TestPluginOptions
   int version = 0x10101;
   int latency = 0;
   bool failCreation = false;   // CreatePluginInstance answers null
-  int constructionDelayMs = 0;  // to widen the window of two creations at once
+  void (*duringConstruction)() = nullptr;  // runs inside the constructor, to hold one open
   bool passThrough = false;     // render as the base does: inputs copied to outputs
 };
 

@@ -60,6 +60,27 @@ bool ParseBlockList(const std::string& text, std::vector<int>* out)
   return false;  // only empty blocks would never finish
 }
 
+bool ParseDrag(const std::string& text, PointerDrag* drag)
+{
+  long values[3];
+  size_t start = 0;
+  for (int i = 0; i < 3; ++i)
+  {
+    const size_t comma = text.find(',', start);
+    if ((comma == std::string::npos) != (i == 2))
+      return false;
+    const std::string part = text.substr(start, i == 2 ? std::string::npos : comma - start);
+    if (!ParseInteger(part, i == 2 ? -4096 : 0, 4096, &values[i]))
+      return false;
+    start = comma + 1;
+  }
+  drag->wanted = true;
+  drag->x = int(values[0]);
+  drag->y = int(values[1]);
+  drag->dy = int(values[2]);
+  return true;
+}
+
 bool SplitAssignment(const std::string& text, StateAction* action)
 {
   size_t equals = text.rfind('=');
@@ -80,7 +101,9 @@ const char* UsageText()
          "  tamblor-host save   PLUGIN OUT.fxp|OUT.fxb [--chunk|--params] [--bank|--program-file] [state options]\n"
          "  tamblor-host load   PLUGIN IN.fxp|IN.fxb [state options]   (applies it, then lists as info does)\n"
          "  tamblor-host presets PLUGIN TABLE OUT_DIR   (one .fxp per table row, values as the plugin shows them)\n"
-         "  tamblor-host editor PLUGIN --screenshot OUT.png   (Windows builds)\n"
+         "  tamblor-host editor PLUGIN --screenshot OUT.png [--drag X,Y,DY]   (Windows, or X11 on DISPLAY)\n"
+         "      --drag: a real pointer drag from X,Y of the editor, DY pixels up, before the picture;\n"
+         "      prints the edit requests the plugin sent and the parameters after it\n"
          "  tamblor-host compare A.wav B.wav [--tolerance T]\n"
          "      exit 0 when every sample differs by at most T (default 0: identical), else 1\n"
          "state options, applied in the order given after the plugin is opened:\n"
@@ -137,6 +160,11 @@ bool ParseCommandLine(int argc, char** argv, HostOptions* out, std::string* erro
       out->midiPath = text;
     else if (arg == "--screenshot")
       out->screenshotPath = text;
+    else if (arg == "--drag")
+    {
+      if (!ParseDrag(text, &out->drag))
+        return Fail(error, "--drag wants X,Y,DY (editor pixels, DY up) like 74,111,50, not '" + text + "'");
+    }
     else if (arg == "--sample-rate")
     {
       if (!ParseInteger(text, 8000, 384000, &number))

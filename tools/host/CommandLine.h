@@ -19,6 +19,15 @@ struct StateAction
   std::string value;
 };
 
+// editor --drag X,Y,DY: a real pointer drag from (X, Y) of the editor, DY pixels up.
+struct PointerDrag
+{
+  bool wanted = false;
+  int x = 0;
+  int y = 0;
+  int dy = 0;
+};
+
 struct HostOptions
 {
   std::string command;
@@ -39,6 +48,7 @@ struct HostOptions
   int chunkChoice = 0;  // save: -1 parameters, 1 chunk, 0 as the plugin announces
   int bankChoice = 0;   // save: -1 program, 1 bank, 0 by the file extension
   std::string screenshotPath;
+  PointerDrag drag;
   std::vector<StateAction> actions;
 };
 

@@ -1,12 +1,11 @@
+// The editor command of builds without a window system (Linux without X11).
 #include <cstdio>
 
 #include "tools/host/Commands.h"
 #include "tools/host/PluginSession.h"
 
-#ifndef _WIN32
 int RunEditor(const HostOptions&)
 {
-  std::fprintf(stderr, "tamblor-host: editor needs the Windows build\n");
+  std::fprintf(stderr, "tamblor-host: this build has no editor window (no X11)\n");
   return 2;
 }
-#endif

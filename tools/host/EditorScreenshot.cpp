@@ -3,15 +3,14 @@
 // client area as a PNG.
 #include <windows.h>
 
-#include <png.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/host/Commands.h"
+#include "tools/host/EditorDragReport.h"
 #include "tools/host/PluginSession.h"
-#include "tools/hostkit/AtomicFile.h"
+#include "tools/host/ScreenshotPng.h"
 
 namespace
 {
@@ -115,45 +114,27 @@ bool CaptureClient(HWND frame, int width, int height, std::vector<uint8_t>* rgba
   return ok;
 }
 
-void PngWrite(png_structp png, png_bytep data, png_size_t length)
+// Real input, as a user's mouse gives it (SendInput): press at (x, y) of the
+// frame's client area, move up dy pixels in two steps, release.
+void DragPointer(hostkit::Plugin& plugin, HWND frame, const PointerDrag& drag)
 {
-  static_cast<hostkit::AtomicFileWriter*>(png_get_io_ptr(png))->Write(data, length);
-}
-
-void PngFlush(png_structp)
-{
-}
-
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* error)
-{
-  hostkit::AtomicFileWriter file;
-  if (!file.Open(path, error))
-    return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info)
-  {
-    png_destroy_write_struct(&png, nullptr);
-    *error = "libpng could not start";
-    return false;
-  }
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y)
-    rows[size_t(y)] = const_cast<png_bytep>(rgba.data() + size_t(y) * size_t(width) * 4);
-  if (setjmp(png_jmpbuf(png)))
-  {
-    png_destroy_write_struct(&png, &info);
-    *error = "libpng failed to encode the image";
-    return false;  // the writer's destructor drops the temporary file
-  }
-  png_set_write_fn(png, &file, PngWrite, PngFlush);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return file.Commit(error);
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  auto send = [&](int x, int y, DWORD buttons) {
+    POINT p = {x, y};
+    ClientToScreen(frame, &p);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = LONG((p.x * 65535LL + (screenWidth - 1) / 2) / (screenWidth - 1));
+    input.mi.dy = LONG((p.y * 65535LL + (screenHeight - 1) / 2) / (screenHeight - 1));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    SendInput(1, &input, sizeof input);
+    PumpMessages(plugin, 20);
+  };
+  send(drag.x, drag.y, 0);
+  send(drag.x, drag.y, MOUSEEVENTF_LEFTDOWN);
+  send(drag.x, drag.y - drag.dy / 2, 0);
+  send(drag.x, drag.y - drag.dy, 0);
+  send(drag.x, drag.y - drag.dy, MOUSEEVENTF_LEFTUP);
 }
 
 HWND CreateFrame(int width, int height)
@@ -204,11 +185,17 @@ int RunEditor(const HostOptions& options)
   {
     FitFrame(frame, width, height);
     PumpMessages(*plugin, kPumpMilliseconds);
+    if (options.drag.wanted)
+    {
+      DragPointer(*plugin, frame, options.drag);
+      PumpMessages(*plugin, kPumpMilliseconds);
+      PrintEditorDragReport(*plugin);
+    }
     std::vector<uint8_t> rgba;
     std::string error;
     if (!CaptureClient(frame, width, height, &rgba))
       ReportError("cannot read the window's pixels");
-    else if (!WritePng(options.screenshotPath, width, height, rgba, &error))
+    else if (!WriteScreenshotPng(options.screenshotPath, width, height, rgba, &error))
       ReportError(error);
     else
     {

@@ -1,8 +1,9 @@
 #pragma once
 // A top-level window that hosts a plugin editor, with the message pump and
-// the child-window count the editor tests need. Windows builds only; natively
-// Create answers false (Linux editors need an X11 host, outside this battery).
-// The thread that creates the window owns it and must pump it.
+// the child-window count the editor tests need: a Windows window, or on Linux
+// an X window (Handle is its id as a pointer-sized value); Create answers
+// false without a display. The thread that creates the window owns it and
+// must pump it.
 
 #include <string>
 
@@ -26,6 +27,7 @@ public:
 
 private:
   void* handle = nullptr;
+  void* connection = nullptr;  // the X display connection (Linux)
 };
 
 }  // namespace validate

@@ -1,5 +1,6 @@
 // editor: open before any setup, open twice without close, open/close many
-// times, open while audio runs. Windows builds only (a top-level parent).
+// times, open while audio runs, in a top-level parent window (Windows, or X11
+// on Linux; skipped without a display).
 #include <atomic>
 #include <thread>
 
@@ -53,7 +54,7 @@ TestResult RunEditor(TestContext& context)
     return verdict.Finish("");
   }
   if (!plugin->HasEditor()) return verdict.Skip("the plugin has no editor");
-  if (!EditorParentWindow::Supported()) return verdict.Skip("editors are only opened in Windows builds");
+  if (!EditorParentWindow::Supported()) return verdict.Skip("this build opens no editor windows");
   EditorParentWindow parent;
   if (!parent.Create(&error)) return verdict.Skip("no parent window: " + error);
 
