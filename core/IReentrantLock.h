@@ -33,7 +33,6 @@ public:
   static void SetWaitHook(WaitHook hook) { waitHook.store(hook); }
 
 private:
-  bool TryLock();
   void WaitAndLock();
 
   static inline std::atomic<WaitHook> waitHook{nullptr};

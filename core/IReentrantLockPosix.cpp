@@ -31,11 +31,6 @@ void IReentrantLock::WaitAndLock()
   MutexIn(storage).lock();
 }
 
-bool IReentrantLock::TryLock()
-{
-  return MutexIn(storage).try_lock();
-}
-
 void IReentrantLock::Unlock()
 {
   MutexIn(storage).unlock();

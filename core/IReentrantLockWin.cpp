@@ -31,11 +31,6 @@ void IReentrantLock::WaitAndLock()
   EnterCriticalSection(SectionIn(storage));
 }
 
-bool IReentrantLock::TryLock()
-{
-  return TryEnterCriticalSection(SectionIn(storage)) != 0;
-}
-
 void IReentrantLock::Unlock()
 {
   LeaveCriticalSection(SectionIn(storage));
