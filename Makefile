@@ -6,18 +6,20 @@ JOBS ?= $(shell nproc)
 WINE32 = scripts/wine-run win32
 VALIDATE_LEVEL ?= 10
 
-.PHONY: all setup native linux win32 win64 test demo validate fuzz bench mutants presets sounds clean
+.PHONY: all setup native linux win32 win64 plain test demo validate fuzz bench mutants presets sounds clean
 
 all: demo
 
 setup:
 	@scripts/setup
 
-native linux win32 win64: setup
+# plain: every target without sanitizers; built by `make test` so that a
+# link that works only with a sanitizer runtime fails there.
+native linux win32 win64 plain: setup
 	@cmake --preset $@ >/dev/null
 	@cmake --build build/$@ -j $(JOBS) -- --quiet
 
-test: setup native linux win32 win64
+test: setup native linux win32 win64 plain
 	@scripts/run-tests
 
 demo: setup linux win32 win64
@@ -42,7 +44,8 @@ sounds: setup win32
 
 # Open-ended libFuzzer runs of every fuzz target (clang build in build/fuzz).
 FUZZ_SECONDS ?= 300
-fuzz: setup
+fuzz:
+	@scripts/setup fuzz
 	@cmake --preset fuzz >/dev/null
 	@cmake --build build/fuzz --target fuzz_libfuzzer -j $(JOBS) -- --quiet
 	@scripts/fuzz $(FUZZ_SECONDS)
@@ -65,4 +68,4 @@ mutants: setup
 	@python3 tools/mutants/mutants.py --jobs $(JOBS) --filter '$(MUTANTS_FILTER)'
 
 clean:
-	rm -rf build/native build/linux build/win32 build/win64 build/bench build/bench-win32 build/fuzz build/mutants out
+	rm -rf build/native build/linux build/win32 build/win64 build/plain build/bench build/bench-win32 build/fuzz build/mutants out

@@ -1,6 +1,8 @@
 // Runs one fuzz target without libFuzzer: every file of the given corpus
 // folders (or single files), then seeded random mutations of them, so ctest
-// exercises each target under the sanitizers of an ordinary build.
+// exercises each target under the sanitizers of an ordinary build. A target
+// with its own LLVMFuzzerCustomMutator gets it called, as libFuzzer does, and
+// the driver's byte mutations behind LLVMFuzzerMutate.
 //
 //   fuzz_<name> [-runs=N] [-max_total_time=S] [-seed=N] corpus-dir-or-file...
 //
@@ -20,7 +22,17 @@
 #include <string>
 #include <vector>
 
-#if defined(__has_include)
+// The death callback lives in the sanitizer runtime: only a sanitized build
+// links it (the header alone is installed with every compiler).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMBLOR_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TAMBLOR_SANITIZED 1
+#endif
+#if defined(TAMBLOR_SANITIZED) && defined(__has_include)
 #if __has_include(<sanitizer/common_interface_defs.h>)
 #include <sanitizer/common_interface_defs.h>
 #define TAMBLOR_HAVE_DEATH_CALLBACK 1
@@ -29,6 +41,8 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+    __attribute__((weak));
 
 namespace {
 
@@ -65,7 +79,9 @@ Input ReadFile(const std::filesystem::path& path)
   return Input(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void CollectCorpus(const char* argument, std::vector<Input>* corpus)
+// False when the argument names neither a folder nor a file: a run over a
+// corpus that is not there would prove nothing.
+bool CollectCorpus(const char* argument, std::vector<Input>* corpus)
 {
   std::error_code error;
   std::filesystem::path path(argument);
@@ -84,7 +100,9 @@ void CollectCorpus(const char* argument, std::vector<Input>* corpus)
     corpus->push_back(ReadFile(path));
   } else {
     fprintf(stderr, "fuzz: no corpus at %s\n", argument);
+    return false;
   }
+  return true;
 }
 
 // Values that tend to find length and offset mistakes.
@@ -173,6 +191,22 @@ void Mutate(Input* data, const std::vector<Input>& corpus, std::mt19937_64& rng)
   }
 }
 
+std::mt19937_64 driverRandom;
+const std::vector<Input>* driverCorpus = nullptr;
+
+// One mutation step of the input in `random`, or of the target's own mutator.
+void MutateInput(Input* input, const std::vector<Input>& corpus, std::mt19937_64& random)
+{
+  if (!LLVMFuzzerCustomMutator) {
+    Mutate(input, corpus, random);
+    return;
+  }
+  size_t size = input->size();
+  input->resize(kMaxInputSize);
+  size = LLVMFuzzerCustomMutator(input->data(), size, kMaxInputSize, static_cast<unsigned int>(random()));
+  input->resize(std::min(size, kMaxInputSize));
+}
+
 bool FlagValue(const char* argument, const char* flag, unsigned long long* value)
 {
   size_t length = strlen(flag);
@@ -209,9 +243,13 @@ int main(int argc, char** argv)
       seed = v;
     } else if (argv[i][0] == '-') {
       fprintf(stderr, "fuzz: ignoring %s\n", argv[i]);
-    } else {
-      CollectCorpus(argv[i], &corpus);
+    } else if (!CollectCorpus(argv[i], &corpus)) {
+      return 2;
     }
+  }
+  if (corpus.empty()) {
+    fprintf(stderr, "fuzz: the corpus is empty\n");
+    return 2;
   }
 #ifdef TAMBLOR_HAVE_DEATH_CALLBACK
   __sanitizer_set_death_callback(WriteCurrentInput);
@@ -224,6 +262,8 @@ int main(int argc, char** argv)
     Run(input);
   }
   std::mt19937_64 rng(seed);
+  driverRandom.seed(seed ^ 0x9E3779B97F4A7C15ull);
+  driverCorpus = &corpus;
   auto start = std::chrono::steady_clock::now();
   auto deadline = start + std::chrono::seconds(seconds);
   unsigned long long done = 0;
@@ -232,10 +272,21 @@ int main(int argc, char** argv)
       break;
     }
     Input input = corpus.empty() ? Input() : corpus[static_cast<size_t>(rng() % corpus.size())];
-    Mutate(&input, corpus, rng);
+    MutateInput(&input, corpus, rng);
     Run(input);
   }
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   printf("fuzz: %zu corpus inputs, %llu mutations (seed %llu) in %.1f s\n", corpus.size(), done, seed, elapsed);
   return 0;
+}
+
+// The driver's byte mutations, for targets whose own mutator builds on them.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize)
+{
+  static const std::vector<Input> none;
+  Input input(data, data + size);
+  Mutate(&input, driverCorpus ? *driverCorpus : none, driverRandom);
+  const size_t kept = std::min(input.size(), maxSize);
+  std::copy(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(kept), data);
+  return kept;
 }

@@ -1,57 +1,28 @@
-// fuzz-deps: tamblor_core
-// Restores arbitrary bytes the way the host adapter restores a program or
-// bank chunk, and reads them with every chunk getter. Reads must stay inside
-// the chunk (the sanitizers watch), values must stay in range, and a bank
-// the plugin writes after any restore must read back to the same bytes.
-#include "core/IAudioPlugin.h"
-#include "core/IStateChunk.h"
-
+// fuzz-deps: tamblor_vst_entry tamblor_instrument tamblor_vst tamblor_voice tamblor_core
+// Hands arbitrary bytes to a real Tamblor instance through its dispatcher, as
+// a program chunk and as a bank chunk (effSetChunk), the way a host restores a
+// saved song. Reads must stay inside the chunk (the sanitizers watch), every
+// parameter must stay in its range (as the host reads it, 0..1, and inside
+// the plugin), the sound after any restore must be finite,
+// and whatever the plugin saves (effGetChunk) a new instance restores to the
+// same bytes. The chunk's own getters also read the bytes at every position.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/IStateChunk.h"
+#include "vst/IAudioPluginVST.h"
+#include "vst/VstAbi.h"
+
+extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
+
 namespace {
 
-class FuzzPlugin : public IAudioPlugin
-{
-public:
-  FuzzPlugin() : IAudioPlugin(Config())
-  {
-    Parameter(0)->SetupDouble("Level", 0.5, 0.0, 1.0, 0.0001, "");
-    Parameter(1)->SetupDouble("Tone", 0.5, 0.0, 1.0, 0.0001, "");
-    Parameter(2)->SetupInt("Tune", 0, -12, 12, "");
-    Parameter(3)->SetupInt("Fine", 0, -100, 100, "");
-    Parameter(4)->SetupDouble("Decay", 0.5, 0.0, 1.0, 0.0001, "");
-    Parameter(5)->SetupDouble("Accent", 0.5, 0.0, 1.0, 0.0001, "");
-    for (int i = 6; i < 11; ++i) {
-      Parameter(i)->SetupBool("Switch", false, "");
-    }
-    AddPreset("Init", 0.5, 0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0);
-    FillEmptyPresets(PresetCount());
-  }
-  void HostBeginEdit(int) override {}
-  void HostAutomate(int, double) override {}
-  void HostEndEdit(int) override {}
-  void HostPresetsChanged() override {}
-  int HostSamplePosition() override { return 0; }
-  double HostTempo() override { return 120.0; }
-  void HostTimeSignature(int*, int*) override {}
-  void HostTransport(ITransportInfo*) override {}
-  void EditorResized(int, int) override {}
-  bool SendMidiToHost(IMidiEvent*) override { return false; }
-
-private:
-  static IAudioPluginConfig Config()
-  {
-    IAudioPluginConfig config;
-    config.parameterCount = 11;
-    config.presetCount = 3;
-    config.channelLayouts = "0-1 0-2";
-    return config;
-  }
-};
+constexpr int32_t kBank = 0;
+constexpr int32_t kProgram = 1;
+constexpr int kFrames = 64;
 
 void Require(bool condition)
 {
@@ -60,51 +31,99 @@ void Require(bool condition)
   }
 }
 
-void Fill(IStateChunk* chunk, const uint8_t* data, size_t size)
+intptr_t VST_CALLCONV Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
 {
-  chunk->Clear();
-  Require(chunk->GrowZeroed(static_cast<int>(size)) == 0);
-  if (size > 0) {
-    memcpy(chunk->Data(), data, size);
-  }
+  return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-// The adapter's restore: a bank with a current header, else a program state.
-int Restore(FuzzPlugin& plugin, IStateChunk* chunk, bool asBank)
+class Instance
 {
-  int position = 0;
-  int version = ReadChunkHeader(chunk, &position);
-  if (asBank && version >= kChunkFormatVersion) {
-    return plugin.UnserializePresets(chunk, position);
+public:
+  Instance() : effect(VSTPluginMain(Host))
+  {
+    Require(effect != nullptr);
+    Dispatch(effOpen);
+    Dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    Dispatch(effSetBlockSize, 0, kFrames);
+    Dispatch(effMainsChanged, 0, 1);
   }
-  position = plugin.LoadState(chunk, position);
-  plugin.ModifyCurrentPreset(nullptr);
-  return position;
+  ~Instance()
+  {
+    Dispatch(effMainsChanged, 0, 0);
+    Dispatch(effClose);
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f)
+  {
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+  }
+
+  // The plugin gets its own copy, as from a host's file buffer.
+  bool Restore(int32_t kind, const uint8_t* data, size_t size)
+  {
+    std::string copy(reinterpret_cast<const char*>(data), size);
+    copy.push_back('\0');  // a valid pointer even for an empty chunk
+    return Dispatch(effSetChunk, kind, static_cast<intptr_t>(size), &copy[0]) != 0;
+  }
+
+  std::string Save(int32_t kind)
+  {
+    void* data = nullptr;
+    intptr_t size = Dispatch(effGetChunk, kind, 0, &data);
+    Require(size > 0 && data != nullptr);
+    return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+  }
+
+  void RequireSaneState()
+  {
+    // The host's view is normalised and may hide a stored value out of range.
+    const IAudioPluginVST* plug = static_cast<const IAudioPluginVST*>(effect->object);
+    for (int i = 0; i < effect->numParams; ++i) {
+      float value = effect->getParameter(effect, i);
+      Require(value >= 0.0f && value <= 1.0f);
+      const IParameter* parameter = plug->Parameter(i);
+      Require(parameter->Value() >= parameter->Minimum() && parameter->Value() <= parameter->Maximum());
+    }
+    VstMidiEvent note = {};
+    note.type = kVstMidiType;
+    note.byteSize = sizeof note;
+    note.midiData[0] = static_cast<char>(0x90);
+    note.midiData[1] = 36;
+    note.midiData[2] = 127;
+    VstEvents events = {};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&note);
+    Dispatch(effProcessEvents, 0, 0, &events);
+    float left[kFrames], right[kFrames];
+    float* outputs[2] = {left, right};
+    effect->processReplacing(effect, nullptr, outputs, kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+      Require(std::isfinite(left[i]) && std::isfinite(right[i]));
+    }
+  }
+
+private:
+  AEffect* effect;
+};
+
+// What one instance saves, a new one restores and saves again unchanged.
+void RequireRoundTrip(Instance& source, int32_t kind)
+{
+  std::string saved = source.Save(kind);
+  Instance copy;
+  Require(copy.Restore(kind, reinterpret_cast<const uint8_t*>(saved.data()), saved.size()));
+  Require(copy.Save(kind) == saved);
 }
 
-void CheckInvariants(FuzzPlugin& plugin)
-{
-  for (int i = 0; i < plugin.ParameterCount(); ++i) {
-    const IParameter* p = plugin.Parameter(i);
-    Require(!std::isnan(p->Value()) && p->Value() >= p->Minimum() && p->Value() <= p->Maximum());
-    char text[kParameterTextSize];
-    p->FormatCurrentDisplay(text);
-    Require(strnlen(text, sizeof text) < sizeof text);
-  }
-  for (int i = 0; i < plugin.PresetCount(); ++i) {
-    Require(strnlen(plugin.PresetName(i), kPresetNameSize) < static_cast<size_t>(kPresetNameSize));
-  }
-}
-
-std::string Bank(FuzzPlugin& plugin)
+void ReadEverywhere(const uint8_t* data, size_t size)
 {
   IStateChunk chunk;
-  Require(WriteChunkHeader(&chunk) && plugin.SerializePresets(&chunk));
-  return std::string(reinterpret_cast<const char*>(chunk.Data()), static_cast<size_t>(chunk.Size()));
-}
-
-void ReadEverywhere(const IStateChunk& chunk)
-{
+  Require(chunk.GrowZeroed(static_cast<int>(size)) == 0);
+  if (size > 0) {
+    memcpy(chunk.Data(), data, size);
+  }
   int limit = chunk.Size() + 2;
   for (int position = -2; position < limit; ++position) {
     int32_t i = 0;
@@ -128,26 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size > (1u << 20)) {
     return 0;
   }
-  IStateChunk chunk;
-  Fill(&chunk, data, size);
-  ReadEverywhere(chunk);
-
-  FuzzPlugin program;
-  int end = Restore(program, &chunk, false);
-  Require(end >= -1 && end <= static_cast<int>(size));
-  CheckInvariants(program);
-
-  FuzzPlugin bank;
-  end = Restore(bank, &chunk, true);
-  Require(end >= -1 && end <= static_cast<int>(size));
-  CheckInvariants(bank);
-
-  // What the plugin writes after any restore, it reads back to the same bank.
-  std::string written = Bank(bank);
-  IStateChunk again;
-  Fill(&again, reinterpret_cast<const uint8_t*>(written.data()), written.size());
-  FuzzPlugin copy;
-  Require(Restore(copy, &again, true) == static_cast<int>(written.size()));
-  Require(Bank(copy) == written);
+  ReadEverywhere(data, size);
+  for (int32_t kind : {kProgram, kBank}) {
+    Instance plugin;
+    plugin.Restore(kind, data, size);  // refusing is fine; breaking is not
+    plugin.RequireSaneState();
+    RequireRoundTrip(plugin, kind);
+  }
   return 0;
 }

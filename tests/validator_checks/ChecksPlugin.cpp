@@ -1,14 +1,11 @@
 // A tiny VST 2.4 instrument for checking the validator itself: a decaying
 // sine per note, two parameters, one program, chunk state. Built once as a
-// good plugin and once per seeded fault (CHECKS_FAULT):
-//   1 writes a NaN shortly after each note-on
-//   2 leaves the last frame of every block unwritten
-//   3 allocates and frees in every process call
-//   4 allocates and frees (calloc and free) in every parameter change
+// good plugin and once per seeded fault: CHECKS_FAULT names one Fault below.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "vst/VstAbi.h"
 
@@ -16,9 +13,34 @@
 #include <windows.h>
 #endif
 
+// Each fault is one mistake real plugins make, and one detector must name it.
+enum class Fault
+{
+  None,
+  NanAfterNote,           // a NaN shortly after each note-on
+  NanInLastSample,        // a NaN in the last frame of every block
+  UnwrittenLastFrame,     // the last frame of every block left as it was
+  UnwrittenChannel1,      // a mono voice that never writes the second output
+  WritesPastBlockEnd,     // one sample too many on channel 1
+  WritesBeforeBuffer,     // one sample before the start of channel 0
+  SubnormalAfterNote,     // a subnormal sample shortly after each note-on
+  ParameterAboveOne,      // getParameter answers in its own units, above 1
+  UnterminatedName,       // the effect name copied without its zero
+  OverlongDisplay,        // a parameter display longer than any host buffer
+  ChunkDropsParameter,    // effSetChunk restores only the first parameter
+  ChunkCountsSaves,       // every effGetChunk writes different bytes
+  ParameterDrifts,        // getParameter answers a little less than was set
+  DisplayFollowsLocale,   // display texts printed with the C library's locale
+  AllocatesInProcess,     // a heap block per process call, kept until close
+  FreesInProcess,         // releases in process what resume allocated
+  AllocatesInEvents,      // a heap block per effProcessEvents, kept until close
+  AllocatesInParameterChange,  // calloc and free in every setParameter
+};
+
 #ifndef CHECKS_FAULT
-#define CHECKS_FAULT 0
+#define CHECKS_FAULT None
 #endif
+constexpr Fault kFault = Fault::CHECKS_FAULT;
 
 #ifdef _WIN32
 #define CHECKS_EXPORT extern "C" __attribute__((dllexport))
@@ -29,6 +51,7 @@
 namespace {
 
 constexpr int kParams = 2;
+constexpr int kMaxKept = 8192;
 const char* const kParamNames[kParams] = {"Level", "Decay"};
 
 struct ChecksPlugin
@@ -40,7 +63,12 @@ struct ChecksPlugin
   int framesSinceNote = 1 << 30;
   int pendingFrame = -1;
   double pendingStep = 0.0;
-  float chunk[kParams] = {};
+  // The parameters and, with ChunkCountsSaves, a save counter.
+  float chunk[kParams + 1] = {};
+  int saves = 0;
+  // Heap blocks a faulty build holds on to until effClose.
+  void* kept[kMaxKept] = {};
+  int keptCount = 0;
   ERect editorRect = {0, 0, 120, 240};
   void* editorWindow = nullptr;
 };
@@ -70,6 +98,20 @@ void CloseEditor(ChecksPlugin* plugin)
 
 ChecksPlugin* Self(AEffect* effect) { return static_cast<ChecksPlugin*>(effect->object); }
 
+// Through a volatile pointer, so the optimiser cannot drop the allocation.
+void Keep(ChecksPlugin* plugin)
+{
+  if (plugin->keptCount == kMaxKept) return;
+  float* volatile block = new float[64];
+  block[0] = 1.0f;
+  plugin->kept[plugin->keptCount++] = block;
+}
+
+void ReleaseKept(ChecksPlugin* plugin)
+{
+  while (plugin->keptCount > 0) delete[] static_cast<float*>(plugin->kept[--plugin->keptCount]);
+}
+
 float Sanitised(float value)
 {
   if (!(value >= 0.0f)) return 0.0f;  // also NaN
@@ -77,7 +119,15 @@ float Sanitised(float value)
 }
 
 // Whole percent: integers print the same in every locale.
-void FormatPercent(float value, char* out) { std::snprintf(out, 32, "%d", static_cast<int>(value * 100.0f + 0.5f)); }
+void FormatPercent(float value, char* out)
+{
+  if (kFault == Fault::DisplayFollowsLocale)
+    std::snprintf(out, 32, "%.1f", value * 100.0f);
+  else if (kFault == Fault::OverlongDisplay)
+    std::snprintf(out, 128, "%3d percent of the full range, %-60s", static_cast<int>(value * 100.0f + 0.5f), "|");
+  else
+    std::snprintf(out, 32, "%d", static_cast<int>(value * 100.0f + 0.5f));
+}
 
 bool ParsePercent(const char* text, float* out)
 {
@@ -93,6 +143,8 @@ void CopyText(void* ptr, const char* text, size_t capacity)
   std::snprintf(static_cast<char*>(ptr), capacity, "%s", text);
 }
 
+void CopyTextUnterminated(void* ptr, const char* text) { std::memcpy(ptr, text, std::strlen(text)); }
+
 intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
   ChecksPlugin* plugin = Self(effect);
@@ -100,6 +152,7 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
   switch (opcode) {
     case effClose:
       CloseEditor(plugin);
+      ReleaseKept(plugin);
       delete plugin;
       return 0;
     case effEditGetRect:
@@ -134,20 +187,23 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
     case effMainsChanged:
       plugin->envelope = 0.0;
       plugin->pendingFrame = -1;
+      if (kFault == Fault::FreesInProcess && value) Keep(plugin);
       return 0;
     case effGetChunk:
       if (!ptr) return 0;
-      std::memcpy(plugin->chunk, plugin->params, sizeof plugin->chunk);
+      std::memcpy(plugin->chunk, plugin->params, sizeof plugin->params);
+      plugin->chunk[kParams] = kFault == Fault::ChunkCountsSaves ? static_cast<float>(++plugin->saves) : 0.0f;
       *static_cast<void**>(ptr) = plugin->chunk;
       return sizeof plugin->chunk;
     case effSetChunk:
-      if (!ptr || value != static_cast<intptr_t>(sizeof plugin->params)) return 0;
-      std::memcpy(plugin->params, ptr, sizeof plugin->params);
+      if (!ptr || value != static_cast<intptr_t>(sizeof plugin->chunk)) return 0;
+      std::memcpy(plugin->params, ptr, kFault == Fault::ChunkDropsParameter ? sizeof(float) : sizeof plugin->params);
       for (float& p : plugin->params) p = Sanitised(p);
       return 1;
     case effProcessEvents: {
       const VstEvents* events = static_cast<const VstEvents*>(ptr);
       if (!events) return 0;
+      if (kFault == Fault::AllocatesInEvents) Keep(plugin);
       for (int i = 0; i < events->numEvents; ++i) {
         const VstEvent* event = events->events[i];
         if (!event || event->type != kVstMidiType) continue;
@@ -160,7 +216,8 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
       return 1;
     }
     case effGetEffectName:
-      if (ptr) CopyText(ptr, "Checks", 32);
+      if (ptr && kFault == Fault::UnterminatedName) CopyTextUnterminated(ptr, "Checks");
+      else if (ptr) CopyText(ptr, "Checks", 32);
       return ptr ? 1 : 0;
     case effGetVendorString:
     case effGetProductString:
@@ -179,33 +236,48 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
 
 void VST_CALLCONV SetParameter(AEffect* effect, int32_t index, float value)
 {
-#if CHECKS_FAULT == 4
-  void* volatile scratch = std::calloc(16, 4);
-  std::free(scratch);
-#endif
+  if (kFault == Fault::AllocatesInParameterChange) {
+    void* volatile scratch = std::calloc(16, 4);
+    std::free(scratch);
+  }
   if (index >= 0 && index < kParams) Self(effect)->params[index] = Sanitised(value);
 }
 
 float VST_CALLCONV GetParameter(AEffect* effect, int32_t index)
 {
-  return index >= 0 && index < kParams ? Self(effect)->params[index] : 0.0f;
+  if (index < 0 || index >= kParams) return 0.0f;
+  const float value = Self(effect)->params[index];
+  if (kFault == Fault::ParameterAboveOne && index == 1) return value + 1.0f;
+  if (kFault == Fault::ParameterDrifts) return value * 0.999f;
+  return value;
+}
+
+// What the faults that damage samples make of one output sample.
+template <typename T>
+T Damaged(T sample, int frame, int frames, int framesSinceNote)
+{
+  if (kFault == Fault::NanAfterNote && framesSinceNote == 3) return std::numeric_limits<T>::quiet_NaN();
+  if (kFault == Fault::SubnormalAfterNote && framesSinceNote == 3) return std::numeric_limits<T>::denorm_min();
+  if (kFault == Fault::NanInLastSample && frame == frames - 1) return std::numeric_limits<T>::quiet_NaN();
+  return sample;
+}
+
+template <typename T>
+void WriteOutsideTheBlock(T** outputs, int32_t frames)
+{
+  if (kFault == Fault::WritesPastBlockEnd) outputs[1][frames] = T(0.25);
+  if (kFault == Fault::WritesBeforeBuffer) outputs[0][-1] = T(0.25);
 }
 
 template <typename T>
 void Render(AEffect* effect, T** outputs, int32_t frames)
 {
-#if CHECKS_FAULT == 3
-  // Through a volatile pointer, so the optimiser cannot drop the pair.
-  float* volatile scratch = new float[64];
-  scratch[0] = 1.0f;
-  delete[] scratch;
-#endif
   ChecksPlugin* plugin = Self(effect);
+  if (kFault == Fault::AllocatesInProcess) Keep(plugin);
+  if (kFault == Fault::FreesInProcess) ReleaseKept(plugin);
   const double decayPerFrame = std::exp(-1.0 / (plugin->sampleRate * (0.02 + plugin->params[1])));
   int last = frames;
-#if CHECKS_FAULT == 2
-  last = frames > 0 ? frames - 1 : 0;
-#endif
+  if (kFault == Fault::UnwrittenLastFrame) last = frames > 0 ? frames - 1 : 0;
   for (int i = 0; i < last; ++i) {
     if (i == plugin->pendingFrame) {
       plugin->envelope = 1.0;
@@ -218,13 +290,12 @@ void Render(AEffect* effect, T** outputs, int32_t frames)
     plugin->envelope *= decayPerFrame;
     // Far below audibility the tail stops, before it could turn subnormal.
     if (plugin->envelope < 1e-7) plugin->envelope = 0.0;
-#if CHECKS_FAULT == 1
-    if (plugin->framesSinceNote == 3) sample = std::nan("");
-#endif
+    outputs[0][i] = Damaged(static_cast<T>(sample), i, frames, plugin->framesSinceNote);
+    if (kFault != Fault::UnwrittenChannel1)
+      outputs[1][i] = Damaged(static_cast<T>(sample), i, frames, plugin->framesSinceNote);
     ++plugin->framesSinceNote;
-    outputs[0][i] = static_cast<T>(sample);
-    outputs[1][i] = static_cast<T>(sample);
   }
+  WriteOutsideTheBlock(outputs, frames);
   plugin->pendingFrame = -1;
 }
 

@@ -62,13 +62,7 @@ std::string CheckParameterTexts(PluginInstance& plugin, int index)
   return CheckText(plugin.QueryText(effGetParamDisplay, index), kMaxParameterText, Format("param %d display", index));
 }
 
-std::string CheckParameterValue(PluginInstance& plugin, int index)
-{
-  float value = plugin.GetParameter(index);
-  if (!std::isfinite(value) || value < 0.0f || value > 1.0f)
-    return Format("param %d: getParameter answers %g, outside 0..1", index, value);
-  return "";
-}
+std::string CheckParameterValue(PluginInstance& plugin, int index) { return CheckParameterRange(plugin, index, ""); }
 
 }  // namespace
 

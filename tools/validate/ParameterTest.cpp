@@ -16,10 +16,7 @@ constexpr int kMaxParameterText = 63;
 
 std::string CheckValue(PluginInstance& plugin, int index, const char* after)
 {
-  float value = plugin.GetParameter(index);
-  if (!std::isfinite(value) || value < 0.0f || value > 1.0f)
-    return Format("param %d: getParameter answers %g after %s", index, value, after);
-  return "";
+  return CheckParameterRange(plugin, index, after);
 }
 
 std::string CheckDisplay(PluginInstance& plugin, int index)

@@ -1,5 +1,7 @@
 #include "tools/validate/TestHelpers.h"
 
+#include <cmath>
+
 namespace validate {
 
 int RandomInt(std::mt19937& random, int minimum, int maximum)
@@ -79,6 +81,14 @@ std::vector<int> SettableParameters(PluginInstance& plugin)
     if (low != high) settable.push_back(i);
   }
   return settable;
+}
+
+std::string CheckParameterRange(PluginInstance& plugin, int index, const std::string& after)
+{
+  float value = plugin.GetParameter(index);
+  if (std::isfinite(value) && value >= 0.0f && value <= 1.0f) return "";
+  std::string problem = Format("param %d: getParameter answers %g, outside 0..1", index, value);
+  return after.empty() ? problem : problem + " after " + after;
 }
 
 std::string CheckText(const PluginText& text, int maxLength, const std::string& what)

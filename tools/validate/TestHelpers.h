@@ -40,6 +40,10 @@ void ConfigurePair(InstancePair* pair, double sampleRate, int blockSize);
 // parameters do not); the probe restores each value it moved.
 std::vector<int> SettableParameters(PluginInstance& plugin);
 
+// getParameter answers a finite value in 0..1; "" or the fault, saying what
+// came before (`after`, may be empty).
+std::string CheckParameterRange(PluginInstance& plugin, int index, const std::string& after);
+
 // Texts a plugin wrote must end within the host's buffer.
 std::string CheckText(const PluginText& text, int maxLength, const std::string& what);
 
