@@ -1,15 +1,24 @@
 # Writes a C++ source holding the editor images as byte arrays, for the
-# native build, which has no resource section. Called at configure time:
-#   tamblor_embed_images(OUTPUT file IMAGES id=path ...)
+# native build, which has no resource section. Called at configure time with
+# the editor's image list (one IMAGE(name, id, "file") entry per image, files
+# relative to the source root):
+#   tamblor_embed_images(OUTPUT file LIST header)
 function(tamblor_embed_images)
-  cmake_parse_arguments(ARG "" "OUTPUT" "IMAGES" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUTPUT;LIST" "" ${ARGN})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_LIST})
+  set(pattern "IMAGE\\(k[A-Za-z]+, ([0-9]+), \"([^\"]+)\"\\)")
+  file(READ ${ARG_LIST} text)
+  string(REGEX MATCHALL "${pattern}" entries "${text}")
+  if(NOT entries)
+    message(FATAL_ERROR "no IMAGE entries in ${ARG_LIST}")
+  endif()
   set(body "// Generated from resources/img at configure time; do not edit.\n")
   string(APPEND body "#include \"instrument/EmbeddedImages.h\"\n\nnamespace\n{\n")
   set(table "")
-  foreach(entry ${ARG_IMAGES})
-    string(REPLACE "=" ";" parts ${entry})
-    list(GET parts 0 id)
-    list(GET parts 1 path)
+  foreach(entry ${entries})
+    string(REGEX MATCH "${pattern}" entry "${entry}")
+    set(id ${CMAKE_MATCH_1})
+    set(path ${CMAKE_SOURCE_DIR}/${CMAKE_MATCH_2})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
     file(READ ${path} hex HEX)
     string(LENGTH "${hex}" hexLength)

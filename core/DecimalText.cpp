@@ -1,5 +1,7 @@
 #include "core/DecimalText.h"
 
+#include "core/BoundedText.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,17 +11,6 @@ namespace {
 // Fixed notation of the largest double: 309 digits, sign, point, 17 decimals.
 constexpr size_t kScratchSize = 352;
 constexpr int kMaxDecimals = 17;
-
-size_t CopyBounded(const char* text, size_t length, char* out, size_t size)
-{
-  if (!out || size == 0) {
-    return 0;
-  }
-  size_t kept = length < size - 1 ? length : size - 1;
-  memcpy(out, text, kept);
-  out[kept] = '\0';
-  return kept;
-}
 
 bool IsDigit(char c)
 {
@@ -45,24 +36,24 @@ size_t FormatFixed(double v, int decimals, char* out, size_t size)
     decimals = kMaxDecimals;
   }
   if (std::isnan(v)) {
-    return CopyBounded("nan", 3, out, size);
+    return CopyBounded(out, size, "nan", 3);
   }
   if (std::isinf(v)) {
-    return v < 0 ? CopyBounded("-inf", 4, out, size) : CopyBounded("inf", 3, out, size);
+    return v < 0 ? CopyBounded(out, size, "-inf", 4) : CopyBounded(out, size, "inf", 3);
   }
   char scratch[kScratchSize];
   std::to_chars_result r = std::to_chars(scratch, scratch + sizeof scratch, v, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) {
-    return CopyBounded("", 0, out, size);
+    return CopyBounded(out, size, "", 0);
   }
-  return CopyBounded(scratch, static_cast<size_t>(r.ptr - scratch), out, size);
+  return CopyBounded(out, size, scratch, static_cast<size_t>(r.ptr - scratch));
 }
 
 size_t FormatInteger(long long v, char* out, size_t size)
 {
   char scratch[24];
   std::to_chars_result r = std::to_chars(scratch, scratch + sizeof scratch, v);
-  return CopyBounded(scratch, static_cast<size_t>(r.ptr - scratch), out, size);
+  return CopyBounded(out, size, scratch, static_cast<size_t>(r.ptr - scratch));
 }
 
 size_t FormatTruncated(double v, char* out, size_t size)
@@ -75,20 +66,25 @@ size_t FormatTruncated(double v, char* out, size_t size)
   return FormatFixed(std::trunc(v) + 0.0, 0, out, size);
 }
 
+const char* SkipSpaceAndSign(const char* p, bool* negative)
+{
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') {
+    ++p;
+  }
+  *negative = *p == '-';
+  if (*p == '+' || *p == '-') {
+    ++p;
+  }
+  return p;
+}
+
 bool ParseDecimal(const char* text, double* out)
 {
   if (!text || !out) {
     return false;
   }
-  const char* p = text;
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') {
-    ++p;
-  }
   bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
+  const char* p = SkipSpaceAndSign(text, &negative);
   const char* start = p;
   const char* intEnd = SkipDigits(p);
   const char* end = intEnd;

@@ -25,6 +25,10 @@ size_t FormatTruncated(double v, char* out, size_t size);
 // double is no number; one too small reads as zero.
 bool ParseDecimal(const char* text, double* out);
 
+// Where a number's digits start: past leading white space (as isspace in the
+// "C" locale) and one optional sign, which sets *negative.
+const char* SkipSpaceAndSign(const char* p, bool* negative);
+
 // Saturating conversion for indexes and table look-ups: v truncated toward
 // zero if it fits an int32_t; false (and *out untouched) for NaN or values
 // outside that range.

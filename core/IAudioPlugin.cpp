@@ -1,5 +1,7 @@
 #include "core/IAudioPlugin.h"
 
+#include "core/BoundedText.h"
+#include "core/DecimalText.h"
 #include "core/ITrace.h"
 
 #include <algorithm>
@@ -17,28 +19,12 @@ using Guard = std::lock_guard<IReentrantLock>;
 
 const char* const kUserPresetText = "user preset";
 
-void CopyName(char* field, const char* text)
-{
-  if (!text) {
-    text = "";
-  }
-  size_t length = strnlen(text, kPluginNameSize - 1);
-  memcpy(field, text, length);
-  field[length] = '\0';
-}
-
 // "%d" of one layout count, without sscanf's undefined overflow: leading
 // white space, an optional sign, digits (saturating). 0 when there is none.
 const char* ReadCount(const char* p, int32_t* count)
 {
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') {
-    ++p;
-  }
   bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
+  p = SkipSpaceAndSign(p, &negative);
   if (*p < '0' || *p > '9') {
     *count = 0;
     return nullptr;
@@ -97,9 +83,9 @@ IAudioPlugin::IAudioPlugin(const IAudioPluginConfig& config)
     presets.reset(new (std::nothrow) IPresetSlot[config.presetCount]);
     presetCount = presets ? config.presetCount : 0;
   }
-  CopyName(effectName, config.effectName);
-  CopyName(productName, config.productName);
-  CopyName(makerName, config.makerName);
+  CopyBounded(effectName, kPluginNameSize, config.effectName);
+  CopyBounded(productName, kPluginNameSize, config.productName);
+  CopyBounded(makerName, kPluginNameSize, config.makerName);
   ParseChannelLayouts(config.channelLayouts);
 }
 
@@ -284,20 +270,7 @@ void IAudioPlugin::ParameterPointerHook(int /*index*/, int /*x*/, int /*y*/) {}
 
 void IAudioPlugin::ParameterFromEditor(int index, double normalized)
 {
-  Guard guard(plugLock);
-  IParameter* parameter = Parameter(index);
-  if (!parameter) {
-    return;
-  }
-  parameter->AssignNormalized(normalized);
-  // Automation from another thread may have moved the control between the
-  // gesture and this lock; bring every control of the parameter back to the
-  // value it now has (a control already showing it is left untouched).
-  if (editor) {
-    editor->ApplyParameterFromPlug(index, normalized, true);
-  }
-  HostAutomate(index, normalized);
-  ParameterChanged(index);
+  MoveParameter(index, normalized, true, true);
 }
 
 bool IAudioPlugin::HostIsRenderingOffline()
@@ -406,6 +379,30 @@ void IAudioPlugin::NotifyAllParameters()
   for (int i = 0; i < parameterCount; ++i) {
     ParameterChanged(i);
   }
+}
+
+void IAudioPlugin::MoveParameter(int index, double value, bool normalized, bool tellHost)
+{
+  Guard guard(plugLock);
+  IParameter* parameter = Parameter(index);
+  if (!parameter) {
+    return;
+  }
+  // Every control of the parameter shows the value (from the editor's own
+  // gesture too: automation from another thread may have moved the control
+  // between the gesture and this lock).
+  if (editor) {
+    editor->ApplyParameterFromPlug(index, value, normalized);
+  }
+  if (normalized) {
+    parameter->AssignNormalized(value);
+  } else {
+    parameter->SetValueClamped(value);
+  }
+  if (tellHost) {
+    HostAutomate(index, normalized ? value : parameter->NormalizedValue());
+  }
+  ParameterChanged(index);
 }
 
 // --- channels ---

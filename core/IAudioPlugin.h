@@ -162,6 +162,12 @@ public:
   int ParameterCount() const { return parameterCount; }
   // Calls ParameterChanged for every index, 0 upward.
   void NotifyAllParameters();
+  // Any thread; takes plugLock. The one way a live change moves a parameter (a
+  // knob, the host's automation or text, a learnt controller): the controls
+  // showing it follow, the value is stored (through the curve when normalized,
+  // else clamped), the host hears the normalized value when tellHost, and the
+  // instrument copies it. An index out of range does nothing.
+  void MoveParameter(int index, double value, bool normalized, bool tellHost);
 
   // --- channels ---
   bool LegalIO(int inputs, int outputs) const;

@@ -1,5 +1,6 @@
 #include "core/IParameter.h"
 
+#include "core/BoundedText.h"
 #include "core/DecimalText.h"
 
 #include <cmath>
@@ -9,16 +10,6 @@
 namespace {
 
 constexpr int kMaxPrecision = 6;
-
-void CopyText(char* field, const char* text)
-{
-  if (!text) {
-    text = "";
-  }
-  size_t length = strnlen(text, kParameterTextSize - 1);
-  memcpy(field, text, length);
-  field[length] = '\0';
-}
 
 int PrecisionOfStep(double step)
 {
@@ -39,8 +30,8 @@ void IParameter::SetupDouble(const char* newName, double defaultValue, double ne
   if (kind == KindNone) {
     kind = KindDouble;
   }
-  CopyText(name, newName);
-  CopyText(label, newLabel);
+  CopyBounded(name, kParameterTextSize, newName);
+  CopyBounded(label, kParameterTextSize, newLabel);
   value = defaultValue;
   minimum = newMinimum;
   step = newStep;
@@ -70,7 +61,7 @@ void IParameter::AddDisplayText(int intValue, const char* text)
 {
   IValueText entry;
   entry.value = intValue;
-  CopyText(entry.text, text);
+  CopyBounded(entry.text, kParameterTextSize, text);
   try {
     displayTexts.push_back(entry);
   } catch (const std::bad_alloc&) {
@@ -139,7 +130,7 @@ void IParameter::FormatDisplay(double v, bool isNormalized, char* out, bool useD
   if (useDisplayTexts && !displayTexts.empty()) {
     const IValueText* entry = FirstEntryFor(v);
     if (entry && entry->text[0] != '\0') {
-      CopyText(out, entry->text);
+      CopyBounded(out, kParameterTextSize, entry->text);
       return;
     }
   }

@@ -1,7 +1,6 @@
 #pragma once
+#include "core/BoundedText.h"
 #include "core/IStateChunk.h"
-
-#include <cstring>
 
 // Preset names hold 255 characters and the terminator.
 constexpr int kPresetNameSize = 256;
@@ -13,15 +12,7 @@ struct IPresetSlot
   IPresetSlot() { SetName("empty"); }
 
   // Copies text, cut to the field; null gives an empty name.
-  void SetName(const char* text)
-  {
-    if (!text) {
-      text = "";
-    }
-    size_t length = strnlen(text, kPresetNameSize - 1);
-    memcpy(name, text, length);
-    name[length] = '\0';
-  }
+  void SetName(const char* text) { CopyBounded(name, kPresetNameSize, text); }
 
   bool used = false;
   char name[kPresetNameSize] = {};

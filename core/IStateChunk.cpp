@@ -1,5 +1,7 @@
 #include "core/IStateChunk.h"
 
+#include "core/BoundedText.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -234,14 +236,8 @@ int IStateChunk::GetString(char* out, int outSize, int position) const
   if (start < 0 || !out || outSize <= 0) {
     return -1;
   }
-  size_t kept = length > 0 ? strnlen(reinterpret_cast<const char*>(bytes + start), static_cast<size_t>(length)) : 0;
-  if (kept > static_cast<size_t>(outSize - 1)) {
-    kept = static_cast<size_t>(outSize - 1);
-  }
-  if (kept > 0) {
-    memcpy(out, bytes + start, kept);
-  }
-  out[kept] = '\0';
+  CopyBounded(out, static_cast<size_t>(outSize), reinterpret_cast<const char*>(bytes + start),
+              length > 0 ? static_cast<size_t>(length) : 0);
   return start + length;
 }
 

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "core/BoundedText.h"
 #include "graphics/RasterCachedFont.h"
 
 namespace {
 void CopyFace(char (&out)[32], const char* face) {
   std::memset(out, 0, sizeof out);
-  if (face) std::strncpy(out, face, sizeof out - 1);
+  CopyBounded(out, sizeof out, face);
 }
 }  // namespace
 

@@ -1,12 +1,14 @@
 #include "graphics/ITextHandover.h"
 
+#include "core/BoundedText.h"
+
 #include <cstring>
 #include <thread>
 
 namespace {
 void Cut(const char* text, char (&out)[ITextHandover::kCapacity]) {
   std::memset(out, 0, sizeof out);
-  if (text) std::strncpy(out, text, sizeof out - 1);
+  CopyBounded(out, sizeof out, text);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/BoundedText.h"
 #include "graphics/IArgbColor.h"
 
 class RasterCachedFont;
@@ -27,6 +28,6 @@ struct ITextStyle {
   // Copies at most 31 characters of the name; longer names are cut.
   void SetFace(const char* name) {
     std::memset(face, 0, sizeof face);
-    if (name) std::strncpy(face, name, sizeof face - 1);
+    CopyBounded(face, sizeof face, name);
   }
 };

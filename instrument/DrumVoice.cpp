@@ -17,6 +17,27 @@ int SaturatingAdd(int value, int count)
 {
   return static_cast<int>(std::min<long long>(static_cast<long long>(value) + count, INT_MAX));
 }
+
+// One step of the decaying resonator: (x, y) turned by the angle whose cosine
+// and sine, scaled by the decay, are c and d. Every path of the voice uses
+// this one, so the single-sample and the run renderings stay bit for bit alike.
+inline void RotateRing(double& x, double& y, double c, double d)
+{
+  const double newY = d * x + c * y;
+  const double newX = c * x - d * y;
+  x = FlushTiny(newX);
+  y = FlushTiny(newY);
+}
+
+// The output stage of one sample: tone, level and output filters, plus the
+// decaying tail.
+inline double FilterWithTail(FirstOrderSection& tone, FirstOrderSection& level, FirstOrderSection& output,
+                             double& tail, double tailStep, double raw)
+{
+  const double filtered = output.Process(level.Process(tone.Process(raw)));
+  tail = FlushTiny(tail * tailStep);
+  return filtered + tail;
+}
 }  // namespace
 
 DrumVoice::DrumVoice() : pi(3.14159265358979323846)
@@ -182,12 +203,7 @@ double DrumVoice::NextGlideSample()
   ringSamples = SaturatingAdd(n, 1);
   double cosW, sinW;
   GlideAngle(n, cosW, sinW);
-  const double c = ringDecayFactor * cosW;
-  const double d = ringDecayFactor * sinW;
-  const double newY = d * ringX + c * ringY;
-  const double newX = c * ringX - d * ringY;
-  ringX = FlushTiny(newX);
-  ringY = FlushTiny(newY);
+  RotateRing(ringX, ringY, ringDecayFactor * cosW, ringDecayFactor * sinW);
   return ringY;
 }
 
@@ -221,18 +237,13 @@ void DrumVoice::GlideAngle(int n, double& cosW, double& sinW)
 double DrumVoice::NextRingSample()
 {
   AdvanceRing(1);
-  const double newY = ringSin * ringX + ringCos * ringY;
-  const double newX = ringCos * ringX - ringSin * ringY;
-  ringX = FlushTiny(newX);
-  ringY = FlushTiny(newY);
+  RotateRing(ringX, ringY, ringCos, ringSin);
   return ringY;
 }
 
 double DrumVoice::FilterAndAddTail(double raw)
 {
-  const double y = outputFilter.Process(levelFilter.Process(toneFilter.Process(raw)));
-  tailLevel = FlushTiny(tailLevel * tailFactor);
-  lastOutput = y + tailLevel;
+  lastOutput = FilterWithTail(toneFilter, levelFilter, outputFilter, tailLevel, tailFactor, raw);
   return lastOutput;
 }
 
@@ -240,9 +251,8 @@ double DrumVoice::FilterAndAddTail(double raw)
 // the number of samples written.
 int DrumVoice::RenderGlideRun(double* out, int frames)
 {
-  double x = ringX, y = ringY, tail = tailLevel, last = lastOutput;
+  RunState s = BeginRun();
   const double r = ringDecayFactor, tailStep = tailFactor;
-  FirstOrderSection toneSection = toneFilter, levelSection = levelFilter, outputSection = outputFilter;
   int n = ringSamples, i = 0;
   const double* const angles = glideTable.get();
   for (; i < frames && n < glideLength; ++i)
@@ -257,58 +267,49 @@ int DrumVoice::RenderGlideRun(double* out, int frames)
     {
       GlideAngle(n, cosW, sinW);
     }
-    const double c = r * cosW;
-    const double d = r * sinW;
-    const double newY = d * x + c * y;
-    const double newX = c * x - d * y;
-    x = FlushTiny(newX);
-    y = FlushTiny(newY);
-    const double filtered = outputSection.Process(levelSection.Process(toneSection.Process(y)));
-    tail = FlushTiny(tail * tailStep);
-    last = filtered + tail;
-    out[i] = last;
+    RotateRing(s.x, s.y, r * cosW, r * sinW);
+    s.last = FilterWithTail(s.tone, s.level, s.output, s.tail, tailStep, s.y);
+    out[i] = s.last;
     if (n < INT_MAX)
       ++n;
   }
   if (i > 0)
     currentFrequency = GlideFrequency(n == INT_MAX ? n : n - 1);
-  ringX = x;
-  ringY = y;
-  tailLevel = tail;
-  lastOutput = last;
+  EndRun(s);
   ringSamples = n;
-  toneFilter = toneSection;
-  levelFilter = levelSection;
-  outputFilter = outputSection;
   return i;
 }
 
-// The resonator after its glide, with the whole state held in locals: the same
-// arithmetic as NextRingSample and FilterAndAddTail, sample by sample.
+// The resonator after its glide, with the whole state held in locals: the
+// same kernel as NextRingSample and FilterAndAddTail, sample by sample.
 void DrumVoice::RenderRingingRun(double* out, int frames)
 {
-  double x = ringX, y = ringY, tail = tailLevel, last = lastOutput;
+  RunState s = BeginRun();
   const double c = ringCos, d = ringSin, tailStep = tailFactor;
-  FirstOrderSection toneSection = toneFilter, levelSection = levelFilter, outputSection = outputFilter;
   for (int i = 0; i < frames; ++i)
   {
-    const double newY = d * x + c * y;
-    const double newX = c * x - d * y;
-    x = FlushTiny(newX);
-    y = FlushTiny(newY);
-    const double filtered = outputSection.Process(levelSection.Process(toneSection.Process(y)));
-    tail = FlushTiny(tail * tailStep);
-    last = filtered + tail;
-    out[i] = last;
+    RotateRing(s.x, s.y, c, d);
+    s.last = FilterWithTail(s.tone, s.level, s.output, s.tail, tailStep, s.y);
+    out[i] = s.last;
   }
-  ringX = x;
-  ringY = y;
-  tailLevel = tail;
-  lastOutput = last;
-  toneFilter = toneSection;
-  levelFilter = levelSection;
-  outputFilter = outputSection;
+  EndRun(s);
   AdvanceRing(frames);
+}
+
+DrumVoice::RunState DrumVoice::BeginRun() const
+{
+  return RunState{ringX, ringY, tailLevel, lastOutput, toneFilter, levelFilter, outputFilter};
+}
+
+void DrumVoice::EndRun(const RunState& run)
+{
+  ringX = run.x;
+  ringY = run.y;
+  tailLevel = run.tail;
+  lastOutput = run.last;
+  toneFilter = run.tone;
+  levelFilter = run.level;
+  outputFilter = run.output;
 }
 
 // Moves the resonator's count on by count samples whose arithmetic was done

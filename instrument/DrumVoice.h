@@ -82,6 +82,14 @@ private:
   double FilterAndAddTail(double raw);
   int RenderGlideRun(double* out, int frames);
   void RenderRingingRun(double* out, int frames);
+  // The running state a run keeps in locals: read at its start, written back at its end.
+  struct RunState
+  {
+    double x, y, tail, last;
+    FirstOrderSection tone, level, output;
+  };
+  RunState BeginRun() const;
+  void EndRun(const RunState& run);
   void AdvanceRing(int count);
   void UpdateHitFactors();
 

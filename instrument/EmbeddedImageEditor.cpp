@@ -1,15 +1,7 @@
 #include "instrument/EmbeddedImageEditor.h"
 
-#include "graphics/ImageResourceName.h"
-#include "graphics/RasterMemBitmap.h"
-#include "graphics/RasterPngDecoder.h"
+#include "graphics/IImageResource.h"
 #include "instrument/EmbeddedImages.h"
-
-namespace
-{
-// A resource this short cannot even hold the PNG signature.
-constexpr size_t kShortestImage = 7;
-}  // namespace
 
 RasterBitmap* EmbeddedImageEditor::LoadImageResource(int id, const char* name)
 {
@@ -18,13 +10,13 @@ RasterBitmap* EmbeddedImageEditor::LoadImageResource(int id, const char* name)
 
 RasterBitmap* LoadEmbeddedImage(int id, const char* name)
 {
-  if (!NameHasPngExtension(name))
+  if (!ImageNameIsPng(name))
     return nullptr;
   for (int i = 0; i < kEmbeddedImageCount; ++i)
   {
     const EmbeddedImage& image = kEmbeddedImages[i];
     if (image.id == id)
-      return image.size > kShortestImage ? RasterDecodePng(image.bytes, image.size) : nullptr;
+      return DecodeImageResource(image.bytes, image.size);
   }
   return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "core/IAudioPlugin.h"
 #include "graphics/IGraphics.h"
 #include "instrument/DrumVoice.h"
+#include "instrument/HitStart.h"
 
 namespace
 {
@@ -30,11 +31,7 @@ void IContactControlTrigger::PointerDown(int, int, const IPointerState*)
   if (!plug)
     return;
   std::lock_guard<IReentrantLock> hold(plug->plugLock);
-  drumVoice->note = kPadNote;
-  drumVoice->Trigger();
-  *lampOffFlag = 0;
-  IGraphics* editor = IGraphics::AttachedTo(plug);
-  if (editor && hitLampIndex >= 0 && hitLampIndex < editor->ControlCount())
-    editor->ApplyControlValue(hitLampIndex, 0.0);
-  *sinceHitCounter = 0;
+  // The velocity stays as the last MIDI note left it.
+  StartHit(*drumVoice, kPadNote, drumVoice->velocity, *sinceHitCounter, *lampOffFlag, IGraphics::AttachedTo(plug),
+           hitLampIndex);
 }

@@ -8,29 +8,10 @@
 #include "graphics/IGraphics.h"
 #include "graphics/ITextControl.h"
 #include "instrument/ControllerBindings.h"
+#include "instrument/HitStart.h"
 
 namespace
 {
-IAudioPluginConfig TamblorConfig()
-{
-  IAudioPluginConfig config;
-  config.parameterCount = Tamblor::kParameterCount;
-  config.presetCount = 1;
-  config.channelLayouts = "0-1 0-2";
-  config.effectName = "Velmoran Dromka";
-  config.productName = "";
-  config.makerName = "Velmoran Instruments";
-  config.version = 0x10101;
-  config.uniqueId = VstFourCC('V', 'd', 'k', '1');
-  config.makerId = VstFourCC('-', 'V', 'I', '-');
-  config.latency = 0;
-  config.doesMidi = true;
-  config.stateChunks = false;
-  config.isInstrument = true;
-  config.apiKind = 0;
-  return config;
-}
-
 constexpr double kInitialSampleRate = 48000.0;
 constexpr int kQueueReserve = 1024;
 // The hit lamp goes out after the first block that ends this many frames after the hit.
@@ -41,11 +22,11 @@ constexpr double kOutputDivisor = 6.0;
 Tamblor::Tamblor(audioMasterCallback host)
   : IAudioPluginVST(host, TamblorConfig()), midiQueue(kQueueReserve)
 {
-  SetupParameters();
+  SetupTamblorParameters(*this);
   BuildEditor();
   CopyDefaultsIntoVoice();
   voice.ApplySampleRate(kInitialSampleRate);
-  AddPreset("Init", 0.5, 0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0);
+  AddTamblorInitPreset(*this);
   if (Editor())
     Editor()->ApplyControlValue(hitLampControl, 1.0);
 }
@@ -54,21 +35,6 @@ Tamblor::Tamblor(audioMasterCallback host)
 Tamblor::~Tamblor()
 {
   DestroyEditor();
-}
-
-void Tamblor::SetupParameters()
-{
-  Parameter(kLevel)->SetupDouble("Level", 0.5, 0.0, 1.0, 0.0001, "");
-  Parameter(kTone)->SetupDouble("Tone", 0.5, 0.0, 1.0, 0.0001, "");
-  Parameter(kTune)->SetupInt("Tune", 0, -12, 12, "");
-  Parameter(kFine)->SetupInt("Fine", 0, -100, 100, "");
-  Parameter(kDecay)->SetupDouble("Decay", 0.5, 0.0, 1.0, 0.0001, "");
-  Parameter(kAccent)->SetupDouble("Accent", 0.5, 0.0, 1.0, 0.0001, "");
-  Parameter(kMidiTune)->SetupBool("MIDI Tune", false, "");
-  Parameter(kMidiAccent)->SetupBool("MIDI Accent", false, "");
-  Parameter(kLongDecay)->SetupBool("Long Decay", false, "");
-  Parameter(kMidiLearn)->SetupBool("MIDI Learn", false, "");
-  Parameter(kMidiClear)->SetupBool("MIDI Clear", false, "");
 }
 
 void Tamblor::CopyDefaultsIntoVoice()
@@ -180,29 +146,9 @@ void Tamblor::HandleController(int cc, int value)
     param->FormatDisplay(x, true, text, true);
     valueReadout->SetText(text);
   }
-  param->AssignNormalized(x);
-  ParameterChanged(index);
-  if (Editor())
-    Editor()->ApplyParameterFromPlug(index, x, true);
-  HostAutomate(index, x);
+  MoveParameter(index, x, true, true);
 }
 
-void Tamblor::StartHit(const IMidiEvent& noteOn)
-{
-  voice.note = noteOn.dataByte1;
-  voice.velocity = noteOn.dataByte2 / 128.0;
-  voice.Trigger();
-  hitLampOff = 0;
-  LightHitLamp(true);
-  samplesSinceHit = 0;
-}
-
-void Tamblor::LightHitLamp(bool lit)
-{
-  IGraphics* editor = Editor();
-  if (editor && hitLampControl >= 0 && hitLampControl < editor->ControlCount())
-    editor->ApplyControlValue(hitLampControl, lit ? 0.0 : 1.0);
-}
 
 void Tamblor::RenderFrames(double* left, double* right, int from, int to)
 {
@@ -249,7 +195,8 @@ void Tamblor::RenderBlock(double**, double** outputs, int frames)
     done = at;
     const bool noteOn = (event.statusByte & 0xF0) == 0x90 && event.dataByte2 != 0;
     if (noteOn)
-      StartHit(event);
+      StartHit(voice, event.dataByte1, event.dataByte2 / 128.0, samplesSinceHit, hitLampOff, Editor(),
+               hitLampControl);
     midiQueue.MarkPlayed();
   }
   RenderFrames(left, right, done, frames);
@@ -257,7 +204,7 @@ void Tamblor::RenderBlock(double**, double** outputs, int frames)
   if (samplesSinceHit > kLampFrames && hitLampOff == 0)
   {
     hitLampOff = 1;
-    LightHitLamp(false);
+    ShowHitLamp(Editor(), hitLampControl, false);
   }
   midiQueue.FinishBlock(frames);
 }

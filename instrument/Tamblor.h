@@ -2,31 +2,16 @@
 #include "graphics/IGraphics.h"
 #include "instrument/DrumVoice.h"
 #include "instrument/IMidiEventQueue.h"
+#include "instrument/TamblorSetup.h"
 #include "vst/IAudioPluginVST.h"
 
 class ITextControl;
 
 // The instrument: one bass-drum voice played from MIDI note-ons and the
 // TRIGGER pad, eleven parameters, the "Init" preset, the editor and MIDI learn.
-class Tamblor : public IAudioPluginVST
+class Tamblor : public IAudioPluginVST, public TamblorParameters
 {
 public:
-  enum ParameterIndex
-  {
-    kLevel = 0,
-    kTone,
-    kTune,
-    kFine,
-    kDecay,
-    kAccent,
-    kMidiTune,
-    kMidiAccent,
-    kLongDecay,
-    kMidiLearn,
-    kMidiClear,
-    kParameterCount
-  };
-
   // Construction thread, under the library's creation lock.
   explicit Tamblor(audioMasterCallback host);
   ~Tamblor() override;
@@ -54,15 +39,12 @@ public:
   ITextControl* ValueReadout() const { return valueReadout; }
 
 private:
-  void SetupParameters();
   void BuildEditor();
   void CopyDefaultsIntoVoice();
   void ApplyToVoice(int index, double value);
   void ApplyLearnRule();
   void ApplyClearRule();
   void HandleController(int cc, int value);
-  void StartHit(const IMidiEvent& noteOn);
-  void LightHitLamp(bool lit);
   void RenderFrames(double* left, double* right, int from, int to);
 
   DrumVoice voice;

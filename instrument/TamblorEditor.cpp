@@ -9,6 +9,7 @@
 #include "graphics/ISwitchControl.h"
 #include "graphics/ITextControl.h"
 #include "instrument/EditorFactory.h"
+#include "instrument/EditorImages.h"
 #include "instrument/IContactControlTrigger.h"
 #include "instrument/INonClickable.h"
 #include "instrument/Tamblor.h"
@@ -42,6 +43,12 @@ constexpr SwitchPlace kSwitches[] = {
   {146, 99, Tamblor::kMidiTune}, {146, 188, Tamblor::kMidiAccent}, {146, 278, Tamblor::kLongDecay},
 };
 
+// Every image's frames are stacked top to bottom.
+IImageStrip LoadStrip(IGraphics* editor, EditorImage image, int frames)
+{
+  return editor->LoadImageStrip(image, EditorImageName(image), frames, false);
+}
+
 ITextStyle ReadoutStyle()
 {
   ITextStyle style;
@@ -57,10 +64,10 @@ void Tamblor::BuildEditor()
   IGraphics* editor = CreatePlatformEditor(this, kEditorWidth, kEditorHeight, kEditorFrameRate);
   if (!editor)
     return;
-  editor->SetBackdrop(102, "resources/img/background.png");
+  editor->SetBackdrop(kBackgroundImage, EditorImageName(kBackgroundImage));
 
   std::vector<IControl*> linked;
-  const IImageStrip knob = editor->LoadImageStrip(101, "resources/img/knob.png", kKnobFrames, false);
+  const IImageStrip knob = LoadStrip(editor, kKnobImage, kKnobFrames);
   int lastKnob = -1;
   for (const KnobPlace& place : kKnobs)
   {
@@ -69,23 +76,23 @@ void Tamblor::BuildEditor()
     linked.push_back(control);
   }
 
-  const IImageStrip pad = editor->LoadImageStrip(103, "resources/img/IContactControl_x2.png", 2, false);
+  const IImageStrip pad = LoadStrip(editor, kPadImage, 2);
   // The lamp is added right after the pad.
   editor->AddControl(new IContactControlTrigger(this, 146, 352, pad, lastKnob + 2, &voice, &samplesSinceHit,
                                                 &hitLampOff));
-  const IImageStrip lamp = editor->LoadImageStrip(105, "resources/img/waveform.png", 2, false);
+  const IImageStrip lamp = LoadStrip(editor, kHitLampImage, 2);
   hitLampControl = editor->AddControl(new INonClickable(this, 161, 366, -1, lamp));
 
-  const IImageStrip switchStrip = editor->LoadImageStrip(104, "resources/img/ISwitchControl_x2.png", 2, false);
+  const IImageStrip switchStrip = LoadStrip(editor, kSwitchImage, 2);
   for (const SwitchPlace& place : kSwitches)
   {
     auto* control = new ISwitchControl(this, place.x, place.y, place.param, switchStrip);
     editor->AddControl(control);
     linked.push_back(control);
   }
-  const IImageStrip learn = editor->LoadImageStrip(106, "resources/img/learn.png", 2, false);
+  const IImageStrip learn = LoadStrip(editor, kLearnImage, 2);
   learnControl = editor->AddControl(new ISwitchControl(this, 240, 377, kMidiLearn, learn));
-  const IImageStrip clear = editor->LoadImageStrip(107, "resources/img/clear.png", 2, false);
+  const IImageStrip clear = LoadStrip(editor, kClearImage, 2);
   clearControl = editor->AddControl(new ISwitchControl(this, 263, 377, kMidiClear, clear));
 
   valueReadout = new ITextControl(this, IBounds(48, 402, 100, 540), ReadoutStyle(), "0");

@@ -128,10 +128,7 @@ struct VstAudio
     // A non-finite position has no place on any curve; it would reach the voice.
     if (index < 0 || index >= plug->ParameterCount() || !std::isfinite(value))
       return;
-    if (IPluginEditor* editor = plug->Editor())
-      editor->ApplyParameterFromPlug(index, static_cast<double>(value), true);
-    plug->Parameter(index)->AssignNormalized(static_cast<double>(value));
-    plug->ParameterChanged(index);
+    plug->MoveParameter(index, static_cast<double>(value), true, false);
   }
 };
 

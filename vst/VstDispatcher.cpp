@@ -11,7 +11,7 @@
 
 #include "core/DecimalText.h"
 #include "core/IParameter.h"
-#include "vst/BoundedText.h"
+#include "core/BoundedText.h"
 #include "vst/IAudioPluginVST.h"
 
 namespace
@@ -168,10 +168,7 @@ struct VstDispatch
       if (parameter->NegateDisplay())
         value = -value;
     }
-    if (IPluginEditor* editor = call.plug.Editor())
-      editor->ApplyParameterFromPlug(call.index, value, false);
-    parameter->SetValueClamped(value);
-    call.plug.ParameterChanged(call.index);
+    call.plug.MoveParameter(call.index, value, false, false);
     return 1;
   }
 

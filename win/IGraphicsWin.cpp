@@ -6,9 +6,7 @@
 
 #include "core/IAudioPlugin.h"
 #include "graphics/IControl.h"
-#include "graphics/ImageResourceName.h"
-#include "graphics/RasterMemBitmap.h"
-#include "graphics/RasterPngDecoder.h"
+#include "graphics/IImageResource.h"
 #include "graphics/RasterSysBitmap.h"
 #include "win/EditorWindowLink.h"
 #include "win/KeyTranslation.h"
@@ -18,7 +16,6 @@ const char kEditorWindowClass[] = "IAudioPluginWndClass";
 namespace {
 
 constexpr UINT_PTR kRepaintTimer = 2;
-constexpr DWORD kSmallestPngResource = 7;  // a resource this size or smaller cannot be a PNG
 
 // Shared by every editor of the library; touched on the GUI thread, and by an
 // editor destroyed from another thread.
@@ -253,16 +250,15 @@ void IGraphicsWin::ShowPointer() {
 }
 
 RasterBitmap* IGraphicsWin::LoadImageResource(int id, const char* name) {
-  if (!NameHasPngExtension(name)) return nullptr;
+  if (!ImageNameIsPng(name)) return nullptr;
   HMODULE module = static_cast<HMODULE>(moduleHandle);
   HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), "PNG");
   if (resource == nullptr) return nullptr;
   const DWORD size = SizeofResource(module, resource);
-  if (size <= kSmallestPngResource) return nullptr;
   HGLOBAL loaded = LoadResource(module, resource);
   const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
   if (bytes == nullptr) return nullptr;
-  return RasterDecodePng(static_cast<const uint8_t*>(bytes), size);
+  return DecodeImageResource(static_cast<const uint8_t*>(bytes), size);
 }
 
 void IGraphicsWin::RepaintDirtyRegion() {

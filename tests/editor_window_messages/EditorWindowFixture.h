@@ -21,6 +21,7 @@
 #include "graphics/IKnobMultiControl.h"
 #include "graphics/ISwitchControl.h"
 #include "graphics/ITextControl.h"
+#include "instrument/EditorImages.h"
 #include "win/IGraphicsWin.h"
 
 // Parameters of the test plugin.
@@ -230,13 +231,13 @@ protected:
     plugin = new TestPlugin;
     editor = new CountingEditor(plugin, kWidth, kHeight, 25);
     editor->SetModuleHandle(GetModuleHandleA(nullptr));
-    editor->SetBackdrop(102, "resources/img/background.png");
-    const IImageStrip knobStrip = editor->LoadImageStrip(101, "resources/img/knob.png", 60, false);
+    editor->SetBackdrop(kBackgroundImage, EditorImageName(kBackgroundImage));
+    const IImageStrip knobStrip = editor->LoadImageStrip(kKnobImage, EditorImageName(kKnobImage), 60, false);
     knob = new IKnobMultiControl(plugin, 20, 20, kLevelParam, knobStrip);
     knobIndex = editor->AddControl(knob);
     tuneKnob = new IKnobMultiControl(plugin, 100, 20, kTuneParam, knobStrip);
     editor->AddControl(tuneKnob);
-    const IImageStrip switchStrip = editor->LoadImageStrip(104, "resources/img/ISwitchControl_x2.png", 2, false);
+    const IImageStrip switchStrip = editor->LoadImageStrip(kSwitchImage, EditorImageName(kSwitchImage), 2, false);
     toggle = new ISwitchControl(plugin, 200, 20, kSwitchParam, switchStrip);
     editor->AddControl(toggle);
     ITextStyle style;

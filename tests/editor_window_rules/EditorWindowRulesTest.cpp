@@ -1,5 +1,5 @@
 // Rules of the editor window that need no window: key and wheel translation,
-// image names, text-entry filtering and commit values, menu identifiers,
+// text-entry filtering and commit values, menu identifiers,
 // file-chooser filters and folder texts.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 
 #include "core/IParameter.h"
 #include "graphics/EntryRules.h"
-#include "graphics/ImageResourceName.h"
 #include "graphics/MenuIdentifiers.h"
 #include "win/FileFilter.h"
 #include "win/FolderPath.h"
@@ -32,21 +31,6 @@ TEST(KeyTranslation, WheelCountsWholeNotchesTowardZero) {
   EXPECT_EQ(WheelNotches(359), 2);
   EXPECT_EQ(WheelNotches(-240), -2);
   EXPECT_EQ(WheelNotches(-359), -2);
-}
-
-TEST(ImageResourceName, AcceptsPngExtensionInAnyCaseOnly) {
-  EXPECT_TRUE(NameHasPngExtension("resources/img/background.png"));
-  EXPECT_TRUE(NameHasPngExtension("resources/img/background.PNG"));
-  EXPECT_TRUE(NameHasPngExtension("knob.pNg"));
-  EXPECT_TRUE(NameHasPngExtension("xpng"));  // no dot: the text after the first character
-  EXPECT_FALSE(NameHasPngExtension("png"));
-  EXPECT_FALSE(NameHasPngExtension("knob.bmp"));
-  EXPECT_FALSE(NameHasPngExtension("knob.png.bak"));
-  EXPECT_FALSE(NameHasPngExtension("knob.pngx"));
-  EXPECT_FALSE(NameHasPngExtension("knob.pn"));
-  EXPECT_FALSE(NameHasPngExtension("knob."));
-  EXPECT_FALSE(NameHasPngExtension(""));
-  EXPECT_FALSE(NameHasPngExtension(nullptr));
 }
 
 TEST(EntryCharacters, FilteredByParameterKind) {

@@ -143,6 +143,9 @@ TEST(ImageResourceContract, NameMustEndInPngInAnyCase) {
   EXPECT_FALSE(ImageNameIsPng("background.png.bak"));
   EXPECT_FALSE(ImageNameIsPng("png"));   // no '.': the text after the first character is "ng"
   EXPECT_TRUE(ImageNameIsPng("xpng"));   // ... and here "png"
+  EXPECT_FALSE(ImageNameIsPng("knob.pngx"));
+  EXPECT_FALSE(ImageNameIsPng("knob.pn"));
+  EXPECT_FALSE(ImageNameIsPng("knob."));
   EXPECT_FALSE(ImageNameIsPng(""));
   EXPECT_FALSE(ImageNameIsPng(nullptr));
 }

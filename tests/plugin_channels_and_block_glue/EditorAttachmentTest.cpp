@@ -30,7 +30,7 @@ private:
 
 struct Instrument : RecordingPlugin
 {
-  Instrument() : RecordingPlugin(InstrumentConfig()) { SetupInstrumentParameters(*this); }
+  Instrument() : RecordingPlugin(TamblorConfig()) { SetupTamblorParameters(*this); }
 };
 
 }  // namespace
@@ -64,7 +64,7 @@ TEST(EditorAttachment, AttachShowsNormalizedValuesAndMakesTheBackBuffer)
 TEST(EditorAttachment, RecallRefreshesTheEditor)
 {
   Instrument plugin;
-  AddInitPreset(plugin);
+  AddTamblorInitPreset(plugin);
   std::vector<double> seen;
   IGraphics* editor = new IGraphics(&plugin, 100, 100, 25);
   editor->AddControl(new ProbeControl(&plugin, kFine, &seen));

@@ -10,7 +10,7 @@ namespace {
 
 struct Instrument : RecordingPlugin
 {
-  Instrument() : RecordingPlugin(InstrumentConfig()) { SetupInstrumentParameters(*this); }
+  Instrument() : RecordingPlugin(TamblorConfig()) { SetupTamblorParameters(*this); }
 };
 
 }  // namespace

@@ -9,9 +9,9 @@ namespace {
 
 struct Instrument : RecordingPlugin
 {
-  explicit Instrument(int presetCount = 1) : RecordingPlugin(InstrumentConfig(presetCount))
+  explicit Instrument(int presetCount = 1) : RecordingPlugin(TamblorConfig(presetCount))
   {
-    SetupInstrumentParameters(*this);
+    SetupTamblorParameters(*this);
   }
 };
 
@@ -44,7 +44,7 @@ const std::vector<double> kSetupValues = {0.5, 0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 
 TEST(Presets, StartUpGivesOneProgramNamedInit)
 {
   Instrument plugin;
-  AddInitPreset(plugin);
+  AddTamblorInitPreset(plugin);
   plugin.FillEmptyPresets(plugin.PresetCount());
   EXPECT_EQ(plugin.PresetCount(), 1);
   EXPECT_STREQ(plugin.PresetName(0), "Init");
@@ -78,7 +78,7 @@ TEST(Presets, AddPresetReadsIntsForSteppedKindsAndStoresValuesUnchanged)
 TEST(Presets, FillEmptyPresetsUsesTheLiveStateAndStopsWhenFull)
 {
   Instrument plugin(3);
-  AddInitPreset(plugin);
+  AddTamblorInitPreset(plugin);
   plugin.Parameter(kTune)->SetValue(5.0);  // after AddPreset: the fill takes the live values
   plugin.FillEmptyPresets(3);
   for (int i = 1; i < 3; ++i) {
@@ -93,7 +93,7 @@ TEST(Presets, FillEmptyPresetsUsesTheLiveStateAndStopsWhenFull)
 TEST(Presets, RecallOfAnUnusedSlotNamesItAfterTheUserPresetsAlreadyThere)
 {
   Instrument plugin(4);
-  AddInitPreset(plugin);
+  AddTamblorInitPreset(plugin);
   plugin.ModifyCurrentPreset("my user preset");  // a host-given name that counts
   plugin.Parameter(kDecay)->SetValue(0.8);
 
@@ -115,7 +115,7 @@ TEST(Presets, RecallOfAnUnusedSlotNamesItAfterTheUserPresetsAlreadyThere)
 TEST(Presets, RecallLoadsClampedValuesAndNotifiesEveryParameter)
 {
   Instrument plugin(2);
-  AddInitPreset(plugin);
+  AddTamblorInitPreset(plugin);
   plugin.FillEmptyPresets(2);
   plugin.Parameter(kFine)->SetValue(33.0);
   plugin.changed.clear();
@@ -137,7 +137,7 @@ TEST(Presets, RecallLoadsClampedValuesAndNotifiesEveryParameter)
 TEST(Presets, SwitchingProgramsKeepsEditsWithTheSlotTheyWereMadeIn)
 {
   Instrument plugin(2);
-  AddInitPreset(plugin);
+  AddTamblorInitPreset(plugin);
   plugin.FillEmptyPresets(2);
   auto switchTo = [&plugin](int n) {  // the host's program switch without state chunks
     plugin.ModifyCurrentPreset(nullptr);
@@ -158,7 +158,7 @@ TEST(Presets, SwitchingProgramsKeepsEditsWithTheSlotTheyWereMadeIn)
 TEST(Presets, ModifyCurrentPresetRenamesOnlyWithARealName)
 {
   Instrument plugin;
-  AddInitPreset(plugin);
+  AddTamblorInitPreset(plugin);
   plugin.Parameter(kLevel)->SetValue(0.2);
   plugin.ModifyCurrentPreset("");
   EXPECT_STREQ(plugin.PresetName(0), "Init");

@@ -10,10 +10,10 @@ namespace {
 
 struct Instrument : RecordingPlugin
 {
-  explicit Instrument(int presetCount = 1) : RecordingPlugin(InstrumentConfig(presetCount))
+  explicit Instrument(int presetCount = 1) : RecordingPlugin(TamblorConfig(presetCount))
   {
-    SetupInstrumentParameters(*this);
-    AddInitPreset(*this);
+    SetupTamblorParameters(*this);
+    AddTamblorInitPreset(*this);
     FillEmptyPresets(PresetCount());
     changed.clear();
   }

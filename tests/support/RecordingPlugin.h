@@ -1,7 +1,8 @@
 #pragma once
 // A concrete plugin for the core tests: implements the host operations by
-// recording them, plus the instrument's parameter table as a fixture.
+// recording them; with the instrument's set-up it is the instrument's core.
 #include "core/IAudioPlugin.h"
+#include "instrument/TamblorSetup.h"
 
 #include <string>
 #include <utility>
@@ -53,50 +54,20 @@ public:
   int presetChanges = 0;
 };
 
-// Identity of the drum instrument, with a chosen number of preset slots.
-inline IAudioPluginConfig InstrumentConfig(int presetCount = 1)
-{
-  IAudioPluginConfig config;
-  config.parameterCount = 11;
-  config.presetCount = presetCount;
-  config.channelLayouts = "0-1 0-2";
-  config.effectName = "Velmoran Dromka";
-  config.productName = "";
-  config.makerName = "Velmoran Instruments";
-  config.version = 0x10101;
-  config.uniqueId = ('V' << 24) | ('d' << 16) | ('k' << 8) | '1';
-  config.makerId = ('-' << 24) | ('V' << 16) | ('I' << 8) | '-';
-  config.latency = 0;
-  config.doesMidi = true;
-  config.stateChunks = false;
-  config.isInstrument = true;
-  config.apiKind = 0;
-  return config;
-}
-
-// The instrument's eleven parameters, in index order.
+// The instrument's parameter indexes under short names for the tests; the
+// identity, the table and "Init" come from the instrument's own set-up
+// (TamblorConfig, SetupTamblorParameters, AddTamblorInitPreset).
 enum InstrumentParameter
 {
-  kLevel, kTone, kTune, kFine, kDecay, kAccent, kMidiTune, kMidiAccent, kLongDecay, kMidiLearn, kMidiClear,
+  kLevel = TamblorParameters::kLevel,
+  kTone = TamblorParameters::kTone,
+  kTune = TamblorParameters::kTune,
+  kFine = TamblorParameters::kFine,
+  kDecay = TamblorParameters::kDecay,
+  kAccent = TamblorParameters::kAccent,
+  kMidiTune = TamblorParameters::kMidiTune,
+  kMidiAccent = TamblorParameters::kMidiAccent,
+  kLongDecay = TamblorParameters::kLongDecay,
+  kMidiLearn = TamblorParameters::kMidiLearn,
+  kMidiClear = TamblorParameters::kMidiClear,
 };
-
-inline void SetupInstrumentParameters(IAudioPlugin& plugin)
-{
-  plugin.Parameter(kLevel)->SetupDouble("Level", 0.5, 0.0, 1.0, 0.0001, "");
-  plugin.Parameter(kTone)->SetupDouble("Tone", 0.5, 0.0, 1.0, 0.0001, "");
-  plugin.Parameter(kTune)->SetupInt("Tune", 0, -12, 12, "");
-  plugin.Parameter(kFine)->SetupInt("Fine", 0, -100, 100, "");
-  plugin.Parameter(kDecay)->SetupDouble("Decay", 0.5, 0.0, 1.0, 0.0001, "");
-  plugin.Parameter(kAccent)->SetupDouble("Accent", 0.5, 0.0, 1.0, 0.0001, "");
-  plugin.Parameter(kMidiTune)->SetupBool("MIDI Tune", false, "");
-  plugin.Parameter(kMidiAccent)->SetupBool("MIDI Accent", false, "");
-  plugin.Parameter(kLongDecay)->SetupBool("Long Decay", false, "");
-  plugin.Parameter(kMidiLearn)->SetupBool("MIDI Learn", false, "");
-  plugin.Parameter(kMidiClear)->SetupBool("MIDI Clear", false, "");
-}
-
-// The instrument's one factory preset, "Init", with the set-up values.
-inline void AddInitPreset(IAudioPlugin& plugin)
-{
-  plugin.AddPreset("Init", 0.5, 0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0);
-}

@@ -14,6 +14,10 @@ import sys
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
+# Where the editor puts its controls (layout.table, checked against the editor).
+from layout import CLEAR, HEIGHT, KNOBS, LEARN, PAD, PAD_LAMP_CX, PAD_LAMP_CY, SWITCH_SIZE, SWITCHES, \
+    VALUE_BOUNDS, WIDTH
+
 SUPERSAMPLE = 4
 FONT_DIR = "/usr/share/fonts/truetype"
 BOLD_CONDENSED = FONT_DIR + "/dejavu/DejaVuSansCondensed-Bold.ttf"
@@ -322,9 +326,6 @@ def make_switch():
 
 # ------------------------------------------------------------------- pad ---
 
-PAD_LAMP_CX, PAD_LAMP_CY = 22.0, 20.5  # lamp control centre relative to the pad
-
-
 def make_pad():
     frames = []
     for pressed in (False, True):
@@ -395,18 +396,6 @@ def make_key(letter, letter_colours):
 
 # ------------------------------------------------------------ background ---
 
-WIDTH, HEIGHT = 336, 511
-KNOBS = {  # label: top-left of the knob control
-    "TUNE": (49, 86), "FINE": (237, 86),
-    "ACCENT": (49, 176), "LEVEL": (237, 176),
-    "DECAY": (49, 266), "TONE": (237, 266),
-}
-SWITCHES = [(146, 99), (146, 188), (146, 278)]  # each 44 x 24
-SWITCH_SIZE = (44, 24)
-PAD = (146, 352, 190, 437)
-LEARN = (240, 377, 260, 397)
-CLEAR = (263, 377, 283, 397)
-VALUE_BOUNDS = (48, 402, 100, 540)
 VALUE_TEXT_HEIGHT = 12  # Verdana 12: the readout's text starts at the bounds' top
 CHEEK = 11  # width of the wooden end cheeks
 

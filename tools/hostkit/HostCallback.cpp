@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/BoundedText.h"
+
 namespace hostkit
 {
 
@@ -27,22 +29,12 @@ HostCallback* HostFor(AEffect* effect)
   return hostBeingCreated;
 }
 
-void CopyBounded(void* ptr, const char* text, size_t capacity)
-{
-  char* out = static_cast<char*>(ptr);
-  size_t n = std::strlen(text);
-  if (n > capacity - 1)
-    n = capacity - 1;
-  std::memcpy(out, text, n);
-  out[n] = 0;
-}
-
 bool HostCanDo(const char* text)
 {
   static const char* const kAnswersYes[] = {"sendVstEvents",    "sendVstMidiEvent",    "sendVstTimeInfo",
                                             "receiveVstEvents", "receiveVstMidiEvent", "startStopProcess"};
   char bounded[kCanDoTextLimit + 1] = {};
-  std::strncpy(bounded, text, kCanDoTextLimit);  // the plugin's text may lack its terminator
+  CopyBounded(bounded, sizeof bounded, text);  // the plugin's text may lack its terminator
   for (const char* yes : kAnswersYes)
     if (std::strcmp(bounded, yes) == 0)
       return true;
@@ -143,12 +135,12 @@ intptr_t HostCallback::Answer(int32_t opcode, int32_t index, intptr_t value, voi
     case audioMasterGetVendorString:
       if (!ptr)
         return 0;
-      CopyBounded(ptr, kHostVendorString, kVstMaxVendorStrLen);
+      CopyBounded(static_cast<char*>(ptr), kVstMaxVendorStrLen, kHostVendorString);
       return 1;
     case audioMasterGetProductString:
       if (!ptr)
         return 0;
-      CopyBounded(ptr, kHostProductString, kVstMaxProductStrLen);
+      CopyBounded(static_cast<char*>(ptr), kVstMaxProductStrLen, kHostProductString);
       return 1;
     case audioMasterGetVendorVersion:
       return kHostVendorVersion;

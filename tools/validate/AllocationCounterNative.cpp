@@ -1,26 +1,25 @@
 // Native allocation counting: see AllocationCounter.h.
 #include "tools/validate/AllocationCounter.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+#include "tools/validate/AllocationTally.h"
 
 namespace validate {
 namespace {
 
 thread_local bool countingHere = false;
-std::atomic<long> allocationCount{0};
-std::atomic<long> freeCount{0};
 
 void NoteAllocation()
 {
-  if (countingHere) allocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (countingHere) TallyAllocation();
 }
 
 void NoteFree(const volatile void* pointer)
 {
-  if (countingHere && pointer) freeCount.fetch_add(1, std::memory_order_relaxed);
+  if (countingHere && pointer) TallyFree();
 }
 
 }  // namespace
@@ -151,19 +150,5 @@ void BeginCounting() { countingHere = true; }
 PauseCounting::PauseCounting() : wasCounting(countingHere) { countingHere = false; }
 PauseCounting::~PauseCounting() { countingHere = wasCounting; }
 void EndCounting() { countingHere = false; }
-
-AllocationTally CurrentTally()
-{
-  AllocationTally tally;
-  tally.allocations = allocationCount.load();
-  tally.frees = freeCount.load();
-  return tally;
-}
-
-void ResetTally()
-{
-  allocationCount = 0;
-  freeCount = 0;
-}
 
 }  // namespace validate

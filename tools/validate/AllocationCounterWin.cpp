@@ -5,8 +5,9 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstring>
+
+#include "tools/validate/AllocationTally.h"
 
 namespace validate {
 namespace {
@@ -14,8 +15,6 @@ namespace {
 // One flag per thread in a system TLS slot: any number of threads may count at
 // once, and reading it never allocates (the compiler's thread_local may).
 DWORD countingSlot = TLS_OUT_OF_INDEXES;
-std::atomic<long> allocationCount{0};
-std::atomic<long> freeCount{0};
 
 DWORD CountingSlot()
 {
@@ -33,11 +32,11 @@ void SetCountingHere(bool on)
 }
 inline void NoteAllocation()
 {
-  if (CountingHere()) allocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (CountingHere()) TallyAllocation();
 }
 inline void NoteFree(const void* pointer)
 {
-  if (pointer && CountingHere()) freeCount.fetch_add(1, std::memory_order_relaxed);
+  if (pointer && CountingHere()) TallyFree();
 }
 
 typedef void*(__cdecl* MallocProc)(size_t);
@@ -486,20 +485,6 @@ PauseCounting::PauseCounting() : wasCounting(CountingHere())
 PauseCounting::~PauseCounting()
 {
   if (wasCounting) SetCountingHere(true);
-}
-
-AllocationTally CurrentTally()
-{
-  AllocationTally tally;
-  tally.allocations = allocationCount.load();
-  tally.frees = freeCount.load();
-  return tally;
-}
-
-void ResetTally()
-{
-  allocationCount = 0;
-  freeCount = 0;
 }
 
 std::string WatchedAllocatorsDescription()

@@ -1,4 +1,4 @@
-#include "vst/BoundedText.h"
+#include "core/BoundedText.h"
 
 #include <cstring>
 
@@ -12,11 +12,11 @@ size_t BoundedLength(const char* text, size_t maxLength)
   return length;
 }
 
-size_t CopyBounded(char* out, size_t capacity, const char* text)
+size_t CopyBounded(char* out, size_t capacity, const char* text, size_t maxRead)
 {
   if (!out || capacity == 0)
     return 0;
-  const size_t length = BoundedLength(text, capacity - 1);
+  const size_t length = BoundedLength(text, capacity - 1 < maxRead ? capacity - 1 : maxRead);
   if (length > 0)
     std::memcpy(out, text, length);
   out[length] = '\0';
