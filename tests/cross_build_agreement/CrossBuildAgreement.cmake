@@ -8,27 +8,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/../plugin_through_host/HostRun.cmake)
 
 set(tolerance 1e-9)
 host_fresh_directory("${WORK_DIR}")
-string(REPLACE "|" ";" windows_trees "${WINDOWS_TREES}")
 
 set(renders ${NATIVE_NAME})
 file(RELATIVE_PATH plugin "${WORK_DIR}" "${NATIVE_PLUGIN}")
 set(${NATIVE_NAME}_runner "${NATIVE_HOST}")
 set(${NATIVE_NAME}_plugin "${plugin}")
 
-foreach(entry IN LISTS windows_trees)
-  string(REGEX MATCH "^([^=]+)=(.*)$" matched "${entry}")
-  set(target "${CMAKE_MATCH_1}")  # win32 or win64, as wine-run names them
-  get_filename_component(tree "${CMAKE_MATCH_2}" ABSOLUTE)
-  foreach(file tamblor-host.exe Tamblor.dll)
-    if(NOT EXISTS "${tree}/${file}")
-      message(FATAL_ERROR "cross_build_agreement needs the ${target} build: ${tree}/${file} is missing. "
-                          "Build all three trees first (make test does).")
-    endif()
-  endforeach()
+host_windows_builds(cross_build_agreement windows)
+foreach(target IN LISTS windows)
   list(APPEND renders ${target})
-  set(${target}_runner "${WINE_RUN};${target};${tree}/tamblor-host.exe")
-  file(RELATIVE_PATH plugin "${WORK_DIR}" "${tree}/Tamblor.dll")
-  set(${target}_plugin "${plugin}")
+  file(RELATIVE_PATH ${target}_plugin "${WORK_DIR}" "${${target}_library}")
 endforeach()
 
 foreach(build IN LISTS renders)

@@ -4,6 +4,7 @@
 #include "tests/editor_window_messages/EditorWindowFixture.h"
 
 #include "graphics/RasterBitmap.h"
+#include "tests/support/WindowPlace.h"
 
 #include <memory>
 
@@ -314,14 +315,7 @@ TEST_F(EditorWindowTest, ReopenWithoutCloseKeepsPlaceAndSize) {
   ASSERT_NE(second, nullptr);
   EXPECT_FALSE(IsWindow(first));
   EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 1);
-  RECT r;
-  GetWindowRect(second, &r);
-  POINT corner = {r.left, r.top};
-  ScreenToClient(framed, &corner);
-  EXPECT_EQ(corner.x, 11);
-  EXPECT_EQ(corner.y, 13);
-  EXPECT_EQ(r.right - r.left, 200);
-  EXPECT_EQ(r.bottom - r.top, 150);
+  EXPECT_EQ(PlaceInParent(second, framed), (WindowPlace{11, 13, 200, 150}));
   editor->CloseEditorWindow();
   DestroyWindow(framed);
 }
@@ -359,14 +353,7 @@ TEST_F(EditorWindowTest, AWindowTheHostDestroysIsForgotten) {
     editor->presented.clear();
     HWND again = static_cast<HWND>(editor->OpenEditorWindow(inner));
     ASSERT_NE(again, nullptr);
-    RECT r;
-    GetWindowRect(again, &r);
-    POINT corner = {r.left, r.top};
-    ScreenToClient(inner, &corner);
-    EXPECT_EQ(corner.x, 0);
-    EXPECT_EQ(corner.y, 0);
-    EXPECT_EQ(r.right - r.left, kWidth);
-    EXPECT_EQ(r.bottom - r.top, kHeight);
+    EXPECT_EQ(PlaceInParent(again, inner), (WindowPlace{0, 0, kWidth, kHeight}));
     EXPECT_TRUE(PumpUntil([this] { return editor->PresentedPixels() >= static_cast<long>(kWidth) * kHeight; }));
     EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 1);
     editor->CloseEditorWindow();

@@ -16,6 +16,7 @@
 #include "instrument/ControllerBindings.h"
 #include "win/IGraphicsWin.h"
 #include "tests/instrument_support/TamblorHarness.h"
+#include "tests/support/WindowPlace.h"
 
 namespace
 {
@@ -369,14 +370,7 @@ TEST_F(InstrumentEditorWindow, AfterTheHostDestroysItsFrameTheEditorOpensAgainWh
   ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, parent), 1);
   window = static_cast<HWND>(h.plug->Editor()->GetNativeWindow());
   ASSERT_NE(window, nullptr);
-  RECT r;
-  GetWindowRect(window, &r);
-  POINT corner = {r.left, r.top};
-  ScreenToClient(parent, &corner);
-  EXPECT_EQ(corner.x, 0);
-  EXPECT_EQ(corner.y, 0);
-  EXPECT_EQ(r.right - r.left, 336);
-  EXPECT_EQ(r.bottom - r.top, 511);
+  EXPECT_EQ(PlaceInParent(window, parent), (WindowPlace{0, 0, 336, 511}));
   PumpUntilPainted(h.plug->Editor());
   EXPECT_GT(KnobFrameShown(kLevelKnob, 30), 0.99);
   EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 1);

@@ -15,6 +15,30 @@ function(host_fresh_directory directory)
   file(MAKE_DIRECTORY "${directory}")
 endfunction()
 
+# host_windows_builds(test out): reads WINDOWS_TREES (win32=DIR|win64=DIR) and
+# fails when a tree lacks the host or the library. Sets out to the targets
+# (win32, win64, as wine-run names them) and, for each, <target>_runner (its
+# host under WINE_RUN) and <target>_library (its library's absolute path).
+function(host_windows_builds test out)
+  string(REPLACE "|" ";" trees "${WINDOWS_TREES}")
+  set(targets)
+  foreach(entry IN LISTS trees)
+    string(REGEX MATCH "^([^=]+)=(.*)$" matched "${entry}")
+    set(target "${CMAKE_MATCH_1}")
+    get_filename_component(tree "${CMAKE_MATCH_2}" ABSOLUTE)
+    foreach(file tamblor-host.exe Tamblor.dll)
+      if(NOT EXISTS "${tree}/${file}")
+        message(FATAL_ERROR "${test} needs the ${target} build: ${tree}/${file} is missing. "
+                            "Build all three trees first (make test does).")
+      endif()
+    endforeach()
+    list(APPEND targets ${target})
+    set(${target}_runner "${WINE_RUN};${target};${tree}/tamblor-host.exe" PARENT_SCOPE)
+    set(${target}_library "${tree}/Tamblor.dll" PARENT_SCOPE)
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
 # host_run(RUNNER ARGS [EXPECT_EXIT n]): runs the host in WORK_DIR; its
 # stdout and stderr (CR stripped) land in host_output in the caller's scope.
 # A different exit code is a failure that ends the script.

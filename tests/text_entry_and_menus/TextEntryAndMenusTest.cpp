@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/IParameter.h"
+#include "tests/support/WindowPlace.h"
 
 namespace {
 
@@ -185,14 +186,7 @@ TEST_F(TextEntryTest, CloseWhileTheBoxHasJustRegainedTheFocusClosesTheEditor) {
   // Opened again: the editor's whole size at the parent's corner.
   HWND again = static_cast<HWND>(editor->OpenEditorWindow(inner));
   ASSERT_NE(again, nullptr);
-  RECT r;
-  GetWindowRect(again, &r);
-  POINT corner = {r.left, r.top};
-  ScreenToClient(inner, &corner);
-  EXPECT_EQ(corner.x, 0);
-  EXPECT_EQ(corner.y, 0);
-  EXPECT_EQ(r.right - r.left, kWidth);
-  EXPECT_EQ(r.bottom - r.top, kHeight);
+  EXPECT_EQ(PlaceInParent(again, inner), (WindowPlace{0, 0, kWidth, kHeight}));
 }
 
 TEST_F(TextEntryTest, EditorRepaintsAroundTheBoxAtMostEveryOtherTick) {
@@ -269,40 +263,34 @@ TEST_F(ChoiceMenuTest, FirstEntryCanBeChosen) {
   EXPECT_EQ(menu.chosenIndex, 0);
 }
 
+// A separator, bare or holding a submenu that is never shown, shifts no
+// later choice.
 TEST_F(ChoiceMenuTest, ThirdEntryOfASubmenuAnswersTheSubmenu) {
-  IChoiceMenu menu;
-  menu.AddEntry("first");
-  menu.AddEntry("", ChoiceSeparator);
-  IChoiceEntry& more = menu.AddEntry("more");
-  more.submenu.reset(new IChoiceMenu);
-  IChoiceMenu* sub = more.submenu.get();
-  sub->AddEntry("a");
-  sub->AddEntry("b");
-  sub->AddEntry("c");
-  // Down twice: the separator is skipped, so "more" is highlighted.
-  IChoiceMenu* chosen = Show(&menu, {VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN});
-  EXPECT_EQ(chosen, sub);
-  EXPECT_EQ(sub->chosenIndex, 2);
-  EXPECT_EQ(menu.chosenIndex, -1);
-}
-
-TEST_F(ChoiceMenuTest, ASubmenuOnASeparatorShiftsNoLaterChoice) {
-  IChoiceMenu menu;
-  menu.AddEntry("first");
-  IChoiceMenu* hidden = new IChoiceMenu;  // never shown
-  menu.AddEntry("", ChoiceSeparator).submenu.reset(hidden);
-  hidden->AddEntry("hidden 1");
-  hidden->AddEntry("hidden 2");
-  IChoiceEntry& more = menu.AddEntry("more");
-  more.submenu.reset(new IChoiceMenu);
-  IChoiceMenu* sub = more.submenu.get();
-  sub->AddEntry("a");
-  sub->AddEntry("b");
-  sub->AddEntry("c");
-  IChoiceMenu* chosen = Show(&menu, {VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN});
-  EXPECT_EQ(chosen, sub);
-  EXPECT_EQ(sub->chosenIndex, 2);
-  EXPECT_EQ(hidden->chosenIndex, -1);
+  for (bool submenuOnSeparator : {false, true}) {
+    SCOPED_TRACE(submenuOnSeparator ? "separator holds a submenu" : "bare separator");
+    IChoiceMenu menu;
+    menu.AddEntry("first");
+    IChoiceEntry& separator = menu.AddEntry("", ChoiceSeparator);
+    IChoiceMenu* hidden = nullptr;
+    if (submenuOnSeparator) {
+      hidden = new IChoiceMenu;
+      separator.submenu.reset(hidden);
+      hidden->AddEntry("hidden 1");
+      hidden->AddEntry("hidden 2");
+    }
+    IChoiceEntry& more = menu.AddEntry("more");
+    more.submenu.reset(new IChoiceMenu);
+    IChoiceMenu* sub = more.submenu.get();
+    sub->AddEntry("a");
+    sub->AddEntry("b");
+    sub->AddEntry("c");
+    // Down twice: the separator is skipped, so "more" is highlighted.
+    IChoiceMenu* chosen = Show(&menu, {VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN});
+    EXPECT_EQ(chosen, sub);
+    EXPECT_EQ(sub->chosenIndex, 2);
+    EXPECT_EQ(menu.chosenIndex, -1);
+    if (hidden) EXPECT_EQ(hidden->chosenIndex, -1);
+  }
 }
 
 TEST_F(ChoiceMenuTest, EscapeAnswersNullAndChangesNothing) {

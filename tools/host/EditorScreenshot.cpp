@@ -1,29 +1,20 @@
-// The editor command of the Windows builds: opens the plugin's editor in a
-// top-level window, lets it paint for about half a second and saves the
-// client area as a PNG.
-#include <windows.h>
-
+// The editor command: opens the plugin's editor in a top-level window of this
+// build's window system, lets it paint for about half a second (optionally
+// drags a control) and saves the window's pixels as a PNG.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/host/Commands.h"
 #include "tools/host/EditorDragReport.h"
+#include "tools/host/EditorFrame.h"
 #include "tools/host/PluginSession.h"
 #include "tools/host/ScreenshotPng.h"
 
 namespace
 {
 
-constexpr const char* kWindowClass = "TamblorHostEditorFrame";
-constexpr DWORD kPumpMilliseconds = 500;
-constexpr DWORD kIdleEveryMilliseconds = 40;
 constexpr int kMaxEditorSide = 8192;
-
-LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-  return DefWindowProcA(window, message, wParam, lParam);
-}
 
 bool EditorSize(hostkit::Plugin& plugin, int* width, int* height)
 {
@@ -36,125 +27,38 @@ bool EditorSize(hostkit::Plugin& plugin, int* width, int* height)
   return *width > 0 && *height > 0 && *width <= kMaxEditorSide && *height <= kMaxEditorSide;
 }
 
-// Sizes the frame so that its client area matches the editor.
-void FitFrame(HWND frame, int width, int height)
+// Paints, drags if asked, and writes the screenshot of the open editor.
+int ShootOpenEditor(hostkit::Plugin& plugin, EditorFrame& frame, const HostOptions& options)
 {
-  RECT wanted = {0, 0, width, height};
-  AdjustWindowRectEx(&wanted, DWORD(GetWindowLongPtrA(frame, GWL_STYLE)), FALSE,
-                     DWORD(GetWindowLongPtrA(frame, GWL_EXSTYLE)));
-  SetWindowPos(frame, nullptr, 0, 0, wanted.right - wanted.left, wanted.bottom - wanted.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void PumpMessages(hostkit::Plugin& plugin, DWORD milliseconds)
-{
-  const DWORD start = GetTickCount();
-  DWORD lastIdle = start;
-  while (GetTickCount() - start < milliseconds)
+  // Some editors know their size only once open.
+  int width = 0, height = 0;
+  if (!EditorSize(plugin, &width, &height))
   {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-    {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    if (GetTickCount() - lastIdle >= kIdleEveryMilliseconds)
-    {
-      plugin.Dispatch(effEditIdle);
-      lastIdle = GetTickCount();
-    }
-    Sleep(5);
+    ReportError("the editor reports no usable size (effEditGetRect)");
+    return 1;
   }
-}
-
-// Client area as RGBA rows, read from the frame's device context (the
-// editor's child window paints into the same screen area).
-bool CaptureClient(HWND frame, int width, int height, std::vector<uint8_t>* rgba)
-{
-  HDC windowDc = GetDC(frame);
-  if (!windowDc)
-    return false;
-  HDC memoryDc = CreateCompatibleDC(windowDc);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool ok = false;
-  if (memoryDc && bitmap && bits)
+  frame.Fit(width, height);
+  frame.Pump(plugin);
+  if (options.drag.wanted)
   {
-    HGDIOBJ previous = SelectObject(memoryDc, bitmap);
-    ok = BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY) != 0;
-    if (!ok)
-      ok = PrintWindow(frame, memoryDc, PW_CLIENTONLY) != 0;
-    GdiFlush();
-    if (ok)
-    {
-      const uint8_t* source = static_cast<const uint8_t*>(bits);
-      rgba->resize(size_t(width) * size_t(height) * 4);
-      for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
-      {
-        (*rgba)[i * 4 + 0] = source[i * 4 + 2];
-        (*rgba)[i * 4 + 1] = source[i * 4 + 1];
-        (*rgba)[i * 4 + 2] = source[i * 4 + 0];
-        (*rgba)[i * 4 + 3] = 255;
-      }
-    }
-    SelectObject(memoryDc, previous);
+    frame.Drag(plugin, options.drag);
+    frame.Pump(plugin);
+    PrintEditorDragReport(plugin);
   }
-  if (bitmap)
-    DeleteObject(bitmap);
-  if (memoryDc)
-    DeleteDC(memoryDc);
-  ReleaseDC(frame, windowDc);
-  return ok;
-}
-
-// Real input, as a user's mouse gives it (SendInput): press at (x, y) of the
-// frame's client area, move up dy pixels in two steps, release.
-void DragPointer(hostkit::Plugin& plugin, HWND frame, const PointerDrag& drag)
-{
-  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  auto send = [&](int x, int y, DWORD buttons) {
-    POINT p = {x, y};
-    ClientToScreen(frame, &p);
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = LONG((p.x * 65535LL + (screenWidth - 1) / 2) / (screenWidth - 1));
-    input.mi.dy = LONG((p.y * 65535LL + (screenHeight - 1) / 2) / (screenHeight - 1));
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-    SendInput(1, &input, sizeof input);
-    PumpMessages(plugin, 20);
-  };
-  send(drag.x, drag.y, 0);
-  send(drag.x, drag.y, MOUSEEVENTF_LEFTDOWN);
-  send(drag.x, drag.y - drag.dy / 2, 0);
-  send(drag.x, drag.y - drag.dy, 0);
-  send(drag.x, drag.y - drag.dy, MOUSEEVENTF_LEFTUP);
-}
-
-HWND CreateFrame(int width, int height)
-{
-  WNDCLASSA windowClass = {};
-  windowClass.lpfnWndProc = FrameProc;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kWindowClass;
-  RegisterClassA(&windowClass);
-  // No WS_CLIPCHILDREN: the frame's device context must see the editor's pixels.
-  HWND frame = CreateWindowExA(0, kWindowClass, "tamblor-host editor", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                               nullptr, nullptr, windowClass.hInstance, nullptr);
-  if (frame)
+  std::vector<uint8_t> rgba;
+  std::string error;
+  if (!frame.Capture(width, height, &rgba))
   {
-    FitFrame(frame, width, height);
-    ShowWindow(frame, SW_SHOWNORMAL);
-    UpdateWindow(frame);
+    ReportError("cannot read the window's pixels");
+    return 1;
   }
-  return frame;
+  if (!WriteScreenshotPng(options.screenshotPath, width, height, rgba, &error))
+  {
+    ReportError(error);
+    return 1;
+  }
+  std::printf("wrote %s (%d x %d)\n", options.screenshotPath.c_str(), width, height);
+  return 0;
 }
 
 }  // namespace
@@ -171,42 +75,12 @@ int RunEditor(const HostOptions& options)
   }
   int width = 0, height = 0;
   const bool sizeKnown = EditorSize(*plugin, &width, &height);
-  HWND frame = CreateFrame(sizeKnown ? width : 400, sizeKnown ? height : 300);
+  std::unique_ptr<EditorFrame> frame = OpenEditorFrame(sizeKnown ? width : 400, sizeKnown ? height : 300);
   if (!frame)
-  {
-    ReportError("cannot create a window (error " + std::to_string(GetLastError()) + ")");
     return 1;
-  }
-  int result = 1;
-  if (plugin->Dispatch(effEditOpen, 0, 0, frame) == 0)
+  if (plugin->Dispatch(effEditOpen, 0, 0, frame->ParentHandle()) == 0)
     ReportWarning("effEditOpen answered 0");
-  // Some editors know their size only once open.
-  if (EditorSize(*plugin, &width, &height))
-  {
-    FitFrame(frame, width, height);
-    PumpMessages(*plugin, kPumpMilliseconds);
-    if (options.drag.wanted)
-    {
-      DragPointer(*plugin, frame, options.drag);
-      PumpMessages(*plugin, kPumpMilliseconds);
-      PrintEditorDragReport(*plugin);
-    }
-    std::vector<uint8_t> rgba;
-    std::string error;
-    if (!CaptureClient(frame, width, height, &rgba))
-      ReportError("cannot read the window's pixels");
-    else if (!WriteScreenshotPng(options.screenshotPath, width, height, rgba, &error))
-      ReportError(error);
-    else
-    {
-      std::printf("wrote %s (%d x %d)\n", options.screenshotPath.c_str(), width, height);
-      result = 0;
-    }
-  }
-  else
-    ReportError("the editor reports no usable size (effEditGetRect)");
+  const int result = ShootOpenEditor(*plugin, *frame, options);
   plugin->Dispatch(effEditClose);
-  DestroyWindow(frame);
-  UnregisterClassA(kWindowClass, GetModuleHandleA(nullptr));
   return result;
 }
