@@ -289,7 +289,9 @@ TEST_F(ChoiceMenuTest, ThirdEntryOfASubmenuAnswersTheSubmenu) {
     EXPECT_EQ(chosen, sub);
     EXPECT_EQ(sub->chosenIndex, 2);
     EXPECT_EQ(menu.chosenIndex, -1);
-    if (hidden) EXPECT_EQ(hidden->chosenIndex, -1);
+    if (hidden) {
+      EXPECT_EQ(hidden->chosenIndex, -1);
+    }
   }
 }
 
