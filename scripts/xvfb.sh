@@ -14,7 +14,9 @@ start_xvfb() {
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
     done
-    kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=
+    # Already gone when the number was taken (by a server whose lock files we
+    # cannot see): move on to the next one, also under set -e.
+    kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=
   done
   echo "could not start Xvfb" >&2
   return 1
