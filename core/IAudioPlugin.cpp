@@ -290,7 +290,7 @@ int IAudioPlugin::PluginApi()
 
 void IAudioPlugin::PrepareForHost() {}
 
-void IAudioPlugin::AttachEditor(IPluginEditor* newEditor)
+void IAudioPlugin::AttachEditor(IEditor* newEditor)
 {
   if (!newEditor) {
     return;

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/IMidiEvent.h"
 #include "core/IParameter.h"
-#include "core/IPluginEditor.h"
+#include "core/IEditor.h"
 #include "core/IPresetSlot.h"
 #include "core/IReentrantLock.h"
 #include "core/IStateChunk.h"
@@ -137,7 +137,7 @@ public:
   // Control thread, when the host opens the plugin.
   virtual void PrepareForHost();
   // Construction thread. Takes ownership of the editor and shows it the values.
-  virtual void AttachEditor(IPluginEditor* editor);
+  virtual void AttachEditor(IEditor* editor);
   // Control thread.
   virtual void SetProcessingDelay(int frames);
   // Audio or control thread under plugLock.
@@ -240,7 +240,7 @@ public:
   double SampleRate() const { return sampleRate; }
   int MaxBlockFrames() const { return maxBlockFrames; }
   int ProcessingDelay() const { return processingDelay; }
-  IPluginEditor* Editor() const { return editor; }
+  IEditor* Editor() const { return editor; }
 
 protected:
   char effectName[kPluginNameSize] = {};
@@ -258,7 +258,7 @@ protected:
   double sampleRate = 44100.0;
   int maxBlockFrames = 0;
   int processingDelay = 0;
-  IPluginEditor* editor = nullptr;  // the graphics editor, seen through what the base needs of it
+  IEditor* editor = nullptr;  // the graphics editor, seen through what the base needs of it
 
   // Control thread, first thing in a derived destructor: the editor goes
   // while everything its controls point to is still whole. Later calls do nothing.

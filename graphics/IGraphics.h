@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "core/IPluginEditor.h"
+#include "core/IEditor.h"
 #include "graphics/IArgbColor.h"
 #include "graphics/IBounds.h"
 #include "graphics/IChoiceMenu.h"
@@ -27,15 +27,15 @@ class RasterSysBitmap;
 // Those bodies are also the "not available" answers of the dialogs (message
 // box 0, no file, no colour, no web page, no menu choice): a window that has
 // no such service (X11) inherits them rather than pretending.
-// It is the plugin's editor (IPluginEditor). Takes no lock of its own.
-class IGraphics : public IPluginEditor {
+// It is the plugin's editor (IEditor). Takes no lock of its own.
+class IGraphics : public IEditor {
 public:
   // Plugin constructor.
   IGraphics(IAudioPlugin* plugin, int width, int height, int frameRate);
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
 
-  // ---- virtual operations, in slot order (after IPluginEditor's, which the
+  // ---- virtual operations, in slot order (after IEditor's, which the
   // window, size and parameter operations below implement) ----
   // GUI thread. Window: copy that region of the back buffer onto the window.
   virtual bool PresentRegion(const IBounds* region);

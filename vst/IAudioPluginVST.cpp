@@ -93,14 +93,14 @@ IAudioPluginVST::~IAudioPluginVST()
 
 void IAudioPluginVST::SetEditorRectFromEditor()
 {
-  IPluginEditor* attached = Editor();
+  IEditor* attached = Editor();
   editorRect.top = 0;
   editorRect.left = 0;
   editorRect.bottom = NarrowToRect(attached->Height());
   editorRect.right = NarrowToRect(attached->Width());
 }
 
-void IAudioPluginVST::AttachEditor(IPluginEditor* newEditor)
+void IAudioPluginVST::AttachEditor(IEditor* newEditor)
 {
   if (!newEditor)
     return;

@@ -60,7 +60,7 @@ public:
   void PrepareForHost() override;
   // Editor glue; construction thread or editor thread.
   void EditorResized(int width, int height) override;
-  void AttachEditor(IPluginEditor* editor) override;
+  void AttachEditor(IEditor* editor) override;
   // Latency in frames; construction or control thread. The host is not told.
   void SetProcessingDelay(int frames) override;
   // MIDI out; audio thread (inside a block) or control thread.

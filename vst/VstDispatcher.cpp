@@ -217,7 +217,7 @@ struct VstDispatch
 
   static intptr_t EditOpen(DispatchCall& call)
   {
-    IPluginEditor* editor = call.plug.Editor();
+    IEditor* editor = call.plug.Editor();
     if (!editor || !editor->OpenEditorWindow(call.ptr))
       return 0;
     call.plug.EditorOpened();
@@ -228,14 +228,14 @@ struct VstDispatch
   // editor handles its events and repaints here.
   static intptr_t EditIdle(DispatchCall& call)
   {
-    if (IPluginEditor* editor = call.plug.Editor())
+    if (IEditor* editor = call.plug.Editor())
       editor->HostIdle();
     return 0;
   }
 
   static intptr_t EditClose(DispatchCall& call)
   {
-    IPluginEditor* editor = call.plug.Editor();
+    IEditor* editor = call.plug.Editor();
     if (!editor)
       return 0;
     call.plug.EditorClosing();
@@ -566,7 +566,7 @@ intptr_t IAudioPluginVST::VSTDispatcher(AEffect* effect, int32_t opcode, int32_t
       // flight, and release it before the instance is destroyed. An editor
       // working on threads of its own stops them while the instance is whole.
       plug->plugLock.Lock();
-      if (IPluginEditor* editor = plug->Editor())
+      if (IEditor* editor = plug->Editor())
         editor->PluginClosing();
       plug->plugLock.Unlock();
       delete plug;

@@ -3,12 +3,12 @@
 // What the plugin base and the host adapter need of an editor, declared here
 // so the plugin core knows no editor class: the graphics editor implements it
 // and the instrument, which builds the editor, hands it over.
-class IPluginEditor
+class IEditor
 {
 public:
   // Plugin destructor (control thread). Closes the window if open, then
   // releases the controls and the back buffer.
-  virtual ~IPluginEditor() = default;
+  virtual ~IEditor() = default;
   // Any thread holding plugLock: plugin -> every control bound to paramIndex.
   virtual void ApplyParameterFromPlug(int paramIndex, double value, bool normalized) = 0;
   // Construction thread, when the plugin attaches the editor.
