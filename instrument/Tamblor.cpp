@@ -34,6 +34,7 @@ Tamblor::Tamblor(audioMasterCallback host)
 // The editor goes before the voice and the lamp counters its controls point to.
 Tamblor::~Tamblor()
 {
+  graphics = nullptr;
   DestroyEditor();
 }
 
@@ -148,7 +149,6 @@ void Tamblor::HandleController(int cc, int value)
   }
   MoveParameter(index, x, true, true);
 }
-
 
 void Tamblor::RenderFrames(double* left, double* right, int from, int to)
 {

@@ -26,7 +26,7 @@ public:
   void HandleMidiMessage(IMidiEvent* event) override;
 
   // Any thread once constructed: the graphics editor this instrument built, or null.
-  IGraphics* Editor() const { return IGraphics::AttachedTo(this); }
+  IGraphics* Editor() const { return graphics; }
   // Read access for tests and the editor; any thread holding plugLock.
   const DrumVoice& Voice() const { return voice; }
   const IMidiEventQueue& MidiQueue() const { return midiQueue; }
@@ -49,6 +49,9 @@ private:
 
   DrumVoice voice;
   IMidiEventQueue midiQueue;
+  // The attached editor as the instrument built it: the audio thread lights the
+  // lamp through it without asking the base's editor what it is.
+  IGraphics* graphics = nullptr;
   ITextControl* valueReadout = nullptr;
   int learnMode = 0;
   int clearMode = 0;

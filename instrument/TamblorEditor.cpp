@@ -101,4 +101,5 @@ void Tamblor::BuildEditor()
   editor->AddControl(valueReadout);
 
   AttachEditor(editor);
+  graphics = IGraphics::AttachedTo(this);
 }
