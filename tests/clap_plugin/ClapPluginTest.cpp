@@ -15,6 +15,7 @@
 #include "tools/hostkit/Plugin.h"
 #include "tools/hostkit/PresetFile.h"
 #include "tools/hostkit/PresetTransfer.h"
+#include "tools/validate/AllocationCounter.h"
 
 namespace
 {
@@ -485,6 +486,44 @@ TEST_F(ClapPlugin, LearnedControllerReachesTheHostUnrecordedAtItsFrame)
   EXPECT_EQ(out.events[0].time, 10u);
   EXPECT_EQ(out.events[0].value, 1.0);
   EXPECT_EQ(Value(kLevel), 1.0);
+}
+
+TEST_F(ClapPlugin, ProcessAndFlushNeverAllocate)
+{
+  std::string why;
+  ASSERT_TRUE(validate::WatchModuleAllocations(reinterpret_cast<const void*>(host.Plugin()->process), &why)) << why;
+  ASSERT_TRUE(host.Activate(kRate, kBlock));
+  // Every kind of event the walk takes, the learned controller's output too,
+  // and more events than one block holds.
+  EventList busy, storm, none;
+  busy.Param(0, kMidiLearn, 1.0);
+  busy.Param(3, kDecay, 0.7);
+  busy.NoteOn(5, 40, 0.5);
+  busy.Midi(9, 0xB0, 22, 99);
+  busy.Param(12, kMidiLearn, 0.0);
+  busy.Midi(20, 0xB0, 22, 10);
+  busy.NoteOff(30, 40);
+  busy.Midi(40, 0x90, 50, 100);
+  busy.Param(200, kTune, 3.0);
+  for (int i = 0; i < 3000; ++i)
+    storm.NoteOn(static_cast<uint32_t>(i % kBlock), 36 + i % 12, 0.7);
+  std::vector<float> l(kBlock), r(kBlock);
+  OutputList out;
+  out.events.reserve(4096);
+  float* channels[2] = {l.data(), r.data()};
+  clap_audio_buffer output = {channels, nullptr, 2, 0, 0};
+  validate::ResetTally();
+  for (const EventList* events : {&busy, &none, &busy})
+  {
+    clap_process process = {-1, kBlock, nullptr, nullptr, &output, 0, 1, events->List(), out.List()};
+    validate::BeginCounting();
+    host.Plugin()->process(host.Plugin(), &process);
+    params->flush(host.Plugin(), events->List(), out.List());
+    validate::EndCounting();
+  }
+  const validate::AllocationTally tally = validate::CurrentTally();
+  EXPECT_EQ(tally.allocations + tally.frees, 0) << validate::WatchedAllocatorsDescription();
+  EXPECT_FALSE(out.events.empty());
 }
 
 // ---- state --------------------------------------------------------------------------
