@@ -461,6 +461,26 @@ TEST_F(ClapPlugin, ParameterChangeTakesEffectAtItsOwnFrame)
   EXPECT_GT(Differences(host.RenderLeft(20, 512, early), split), 0);
 }
 
+TEST_F(ClapPlugin, ABlockLongerThanItsBuffersPlaysEveryEventAtItsFrame)
+{
+  // A host that announces very long blocks: one of 20000 frames, a change
+  // and a note deep inside it.
+  ASSERT_TRUE(host.Activate(kRate, 1 << 20));
+  EventList longBlock;
+  longBlock.Param(9000, kTune, 7.0);
+  longBlock.NoteOn(15000, 45, 0.9);
+  std::vector<float> l, r;
+  ASSERT_EQ(host.Process(20000, longBlock, nullptr, &l, &r), CLAP_PROCESS_CONTINUE);
+
+  Fresh(500);
+  std::vector<EventList> pieces(40);
+  pieces[18].Param(0, kTune, 7.0);
+  pieces[30].NoteOn(0, 45, 0.9);
+  const std::vector<float> reference = host.RenderLeft(40, 500, pieces);
+  EXPECT_GT(Peak(reference), 0.01f);
+  EXPECT_EQ(Differences(l, reference), 0);
+}
+
 TEST_F(ClapPlugin, LearnedControllerReachesTheHostUnrecordedAtItsFrame)
 {
   ASSERT_TRUE(host.Activate(kRate, kBlock));
