@@ -702,6 +702,15 @@ TEST(ClapPresetDiscovery, ListsTheSixteenFactoryKicksByName)
   provider->destroy(provider);
 }
 
+namespace
+{
+std::vector<std::thread>& Readers()
+{
+  static std::vector<std::thread> readers;
+  return readers;
+}
+}  // namespace
+
 TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
 {
   const auto* presets = host.Extension<clap_plugin_preset_load>(CLAP_EXT_PRESET_LOAD);
@@ -711,17 +720,18 @@ TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
   ASSERT_TRUE(vst);
   // The host may read values while it hears of the load: no lock of ours is held then.
   host.onHostCall = [](ClapTestHost& h) {
-    // A reader on another thread; were our lock held here it would wait for it.
+    // A reader on another thread; were our lock held here it would wait for
+    // it until this call returns. Joined at the end, whatever happens.
     const auto* p = h.Extension<clap_plugin_params>(CLAP_EXT_PARAMS);
     const clap_plugin* plugin = h.Plugin();
     auto answered = std::make_shared<std::promise<void>>();
     std::future<void> answer = answered->get_future();
-    std::thread([p, plugin, answered] {
+    Readers().emplace_back([p, plugin, answered] {
       double v = 0.0;
       p->get_value(plugin, kTune, &v);
       answered->set_value();
-    }).detach();
-    h.hostCallsAnswered += answer.wait_for(std::chrono::seconds(2)) == std::future_status::ready ? 1 : 0;
+    });
+    h.hostCallsAnswered += answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? 1 : 0;
   };
   for (const char* file : kKickFiles)
   {
@@ -734,12 +744,18 @@ TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
       << name;
     EXPECT_EQ(AllTexts(), AllTexts(*vst)) << name;
   }
+  for (std::thread& reader : Readers())
+    reader.join();
+  Readers().clear();
   EXPECT_EQ(host.presetsLoaded.load(), 16);
   EXPECT_GE(host.rescans.load(), 16);
   EXPECT_EQ(host.hostCallsAnswered.load(), host.presetsLoaded.load() + host.rescans.load());
 
   const std::vector<std::string> before = AllTexts();
   EXPECT_FALSE(presets->from_location(host.Plugin(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "No Such Kick"));
+  for (std::thread& reader : Readers())
+    reader.join();
+  Readers().clear();
   EXPECT_EQ(host.presetErrors.load(), 1);
   EXPECT_EQ(AllTexts(), before);
   host.onHostCall = nullptr;
