@@ -751,6 +751,15 @@ TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
   EXPECT_GE(host.rescans.load(), 16);
   EXPECT_EQ(host.hostCallsAnswered.load(), host.presetsLoaded.load() + host.rescans.load());
 
+  // A preset file on disk loads the same way.
+  const std::string deepSub = std::string(kPresetDir) + "/" + kKickFiles[3] + ".fxp";
+  ASSERT_TRUE(presets->from_location(host.Plugin(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, deepSub.c_str(), nullptr));
+  hostkit::FxFile fx;
+  std::string error, warning;
+  ASSERT_TRUE(hostkit::ReadFxFile(deepSub, &fx, &error)) << error;
+  ASSERT_TRUE(hostkit::ApplyFxFile(*vst, fx, &error, &warning)) << error;
+  EXPECT_EQ(AllTexts(), AllTexts(*vst));
+
   const std::vector<std::string> before = AllTexts();
   EXPECT_FALSE(presets->from_location(host.Plugin(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "No Such Kick"));
   for (std::thread& reader : Readers())
