@@ -2,6 +2,7 @@
 #include "core/IMidiEvent.h"
 #include "core/IParameter.h"
 #include "core/IEditor.h"
+#include "core/IHostNoticeQueue.h"
 #include "core/IPresetSlot.h"
 #include "core/IReentrantLock.h"
 #include "core/IStateChunk.h"
@@ -72,6 +73,10 @@ class IAudioPlugin
 public:
   // The instance's re-entrant lock; see the thread notes on each operation.
   IReentrantLock plugLock;
+
+  // Host notices raised under plugLock wait here for the lock's release.
+  // Any thread holding plugLock.
+  const IHostNoticeQueue& HostNotices() const { return hostNotices; }
 
   // Construction thread, before any host call.
   explicit IAudioPlugin(const IAudioPluginConfig& config);
@@ -259,6 +264,8 @@ protected:
   int maxBlockFrames = 0;
   int processingDelay = 0;
   IEditor* editor = nullptr;  // the graphics editor, seen through what the base needs of it
+  // Declared after plugLock, whose release handler it is, so it goes first.
+  IHostNoticeQueue hostNotices{plugLock};
 
   // Control thread, first thing in a derived destructor: the editor goes
   // while everything its controls point to is still whole. Later calls do nothing.

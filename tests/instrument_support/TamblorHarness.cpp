@@ -113,6 +113,34 @@ void TamblorHarness::SendAll(std::initializer_list<IMidiEvent> messages)
   Dispatch(effProcessEvents, 0, 0, list);
 }
 
+void EventDelivery::Add(int offset, uint8_t status, uint8_t data1, uint8_t data2)
+{
+  VstMidiEvent event = {};
+  event.type = kVstMidiType;
+  event.byteSize = sizeof(VstMidiEvent);
+  event.deltaFrames = offset;
+  event.midiData[0] = static_cast<char>(status);
+  event.midiData[1] = static_cast<char>(data1);
+  event.midiData[2] = static_cast<char>(data2);
+  midi.push_back(event);
+}
+
+VstEvents* EventDelivery::List()
+{
+  const size_t bytes = sizeof(VstEvents) + midi.size() * sizeof(VstEvent*);
+  storage.assign((bytes + sizeof(intptr_t) - 1) / sizeof(intptr_t), 0);
+  VstEvents* list = reinterpret_cast<VstEvents*>(storage.data());
+  list->numEvents = static_cast<int32_t>(midi.size());
+  for (size_t i = 0; i < midi.size(); ++i)
+    list->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+  return list;
+}
+
+void TamblorHarness::Deliver(VstEvents* list)
+{
+  Dispatch(effProcessEvents, 0, 0, list);
+}
+
 void TamblorHarness::NoteOn(int offset, int note, int velocity, int channel)
 {
   Send(offset, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(note), static_cast<uint8_t>(velocity));

@@ -25,6 +25,19 @@ struct RecordedHost
   int sequenceLength = 0;
 };
 
+// A delivery of any size for effProcessEvents. Adding and List allocate; the
+// list then stays valid and sending it allocates nothing.
+class EventDelivery
+{
+public:
+  void Add(int offset, uint8_t status, uint8_t data1, uint8_t data2);
+  VstEvents* List();
+
+private:
+  std::vector<VstMidiEvent> midi;
+  std::vector<intptr_t> storage;  // a VstEvents header with room for every pointer
+};
+
 class TamblorHarness
 {
 public:
@@ -42,6 +55,8 @@ public:
   void Send(int offset, uint8_t status, uint8_t data1, uint8_t data2);
   // One effProcessEvents call with these messages (at most 16), in this order.
   void SendAll(std::initializer_list<IMidiEvent> messages);
+  // One effProcessEvents call with a prepared list.
+  void Deliver(VstEvents* list);
   void NoteOn(int offset, int note = 36, int velocity = 127, int channel = 0);
   void Controller(int cc, int value, int channel = 0);
   void SetParameter(int index, float normalized);
