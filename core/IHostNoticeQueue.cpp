@@ -31,18 +31,12 @@ IHostNotice* IHostNoticeQueue::LatestAutomationOf(int index)
 
 void IHostNoticeQueue::Queue(const IHostNotice& notice)
 {
-  const bool automation = notice.kind == IHostNotice::Kind::Automate;
-  IHostNotice* last = count > 0 ? &pending[count - 1] : nullptr;
-  if (automation && last && last->kind == IHostNotice::Kind::Automate && last->index == notice.index)
-  {
-    last->value = notice.value;
-    return;
-  }
   if (count < kCapacity)
   {
     pending[count++] = notice;
     return;
   }
+  const bool automation = notice.kind == IHostNotice::Kind::Automate;
   if (IHostNotice* earlier = automation ? LatestAutomationOf(notice.index) : nullptr)
   {
     earlier->value = notice.value;

@@ -24,10 +24,9 @@ public:
   void SetDelivery(Deliver deliver, void* context);
 
   // Any thread. Sent at once when this thread does not hold the lock, else
-  // queued for its outermost release. Automation of the parameter the last
-  // queued notice automates replaces that value (the host ends on the same
-  // value); when the queue is full an automation updates the latest one of its
-  // parameter, anything else is dropped and counted.
+  // queued for its outermost release. When the queue is full an automation
+  // updates the latest queued one of its parameter (the host still ends on
+  // the last value); anything else is dropped and counted.
   void Raise(const IHostNotice& notice);
 
   // Any thread holding the lock.
