@@ -123,7 +123,8 @@ public:
   virtual void ParameterPointerHook(int index, int x, int y);
   // User-interface thread. A control moved parameter `index` to `normalized`.
   virtual void ParameterFromEditor(int index, double normalized);
-  // Host requests, implemented by the adapter; any thread.
+  // Host requests, implemented by the adapter; any thread. The notices among
+  // them reach the host only once the raising thread holds no plugLock.
   virtual void HostBeginEdit(int index) = 0;
   virtual void HostAutomate(int index, double normalized) = 0;
   virtual void HostEndEdit(int index) = 0;
@@ -170,8 +171,9 @@ public:
   // Any thread; takes plugLock. The one way a live change moves a parameter (a
   // knob, the host's automation or text, a learnt controller): the controls
   // showing it follow, the value is stored (through the curve when normalized,
-  // else clamped), the host hears the normalized value when tellHost, and the
-  // instrument copies it. An index out of range does nothing.
+  // else clamped), the host hears the normalized value when tellHost (once
+  // this thread has released plugLock), and the instrument copies it. An
+  // index out of range does nothing.
   void MoveParameter(int index, double value, bool normalized, bool tellHost);
 
   // --- channels ---
