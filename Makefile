@@ -73,4 +73,4 @@ mutants: setup
 	@python3 tools/mutants/mutants.py --jobs $(JOBS) --filter '$(MUTANTS_FILTER)'
 
 clean:
-	rm -rf build/native build/linux build/win32 build/win64 build/plain build/bench build/bench-win32 build/fuzz build/mutants out
+	rm -rf build/native build/linux build/win32 build/win64 build/plain build/tsan build/bench build/bench-win32 build/fuzz build/mutants out
