@@ -74,10 +74,6 @@ public:
   // The instance's re-entrant lock; see the thread notes on each operation.
   IReentrantLock plugLock;
 
-  // Host notices raised under plugLock wait here for the lock's release.
-  // Any thread holding plugLock.
-  const IHostNoticeQueue& HostNotices() const { return hostNotices; }
-
   // Construction thread, before any host call.
   explicit IAudioPlugin(const IAudioPluginConfig& config);
   IAudioPlugin(const IAudioPlugin&) = delete;
@@ -266,6 +262,7 @@ protected:
   int maxBlockFrames = 0;
   int processingDelay = 0;
   IEditor* editor = nullptr;  // the graphics editor, seen through what the base needs of it
+  // Host notices raised under plugLock wait here for the lock's release.
   // Declared after plugLock, whose release handler it is, so it goes first.
   IHostNoticeQueue hostNotices{plugLock};
 
