@@ -180,6 +180,11 @@ void IAudioPluginClap::Raise(const Notice& notice)
   if (!notices.Push(notice) && notice.kind == NoticeKind::End && notice.param >= 0 && notice.param < 32)
     lostGestureEnds.fetch_or(1u << notice.param);
   flushWanted.store(true);
+  // The host's main thread, free of our lock, asks at once; any other thread
+  // (an editor thread of ours) or a caller under the lock leaves it to the
+  // next main-thread call.
+  if (std::this_thread::get_id() == mainThread && !plugLock.HeldByThisThread())
+    SendPendingHostRequests();
 }
 
 void IAudioPluginClap::HostBeginEdit(int index)

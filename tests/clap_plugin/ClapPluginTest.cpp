@@ -533,7 +533,7 @@ TEST_F(ClapPlugin, ProcessAndFlushNeverAllocate)
   float* channels[2] = {l.data(), r.data()};
   clap_audio_buffer output = {channels, nullptr, 2, 0, 0};
   validate::ResetTally();
-  for (const EventList* events : {&busy, &none, &busy})
+  for (const EventList* events : {&busy, &storm, &none, &busy})
   {
     clap_process process = {-1, kBlock, nullptr, nullptr, &output, 0, 1, events->List(), out.List()};
     validate::BeginCounting();
