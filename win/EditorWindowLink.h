@@ -16,4 +16,8 @@ struct IEditorWindowLink : std::enable_shared_from_this<IEditorWindowLink> {
   std::recursive_mutex inMessage;
   // Null once the editor has let go of the window. Any thread.
   std::atomic<IGraphicsWin*> editor{nullptr};
+  // An entry box's font (HFONT) left when the editor let go of the window
+  // with the box still on it: deleted on the window's thread once the box,
+  // a child, has gone with the window (at its last message).
+  std::atomic<void*> orphanFont{nullptr};
 };

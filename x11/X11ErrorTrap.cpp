@@ -10,7 +10,8 @@ namespace {
 struct Registry {
   std::mutex lock;
   std::vector<std::pair<Display*, unsigned long>> watched;  // connection, errors seen
-  XErrorHandler previous = nullptr;
+  int scopes = 0;                                           // live scopes, any thread
+  XErrorHandler previous = nullptr;                         // the handler the first scope replaced
 };
 
 Registry& TheRegistry() {
@@ -41,7 +42,6 @@ namespace X11ErrorTrap {
 void Watch(Display* display) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> hold(r.lock);
-  if (r.watched.empty()) r.previous = XSetErrorHandler(Trap);
   r.watched.emplace_back(display, 0ul);
 }
 
@@ -49,14 +49,7 @@ void Unwatch(Display* display) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> hold(r.lock);
   auto found = std::find_if(r.watched.begin(), r.watched.end(), [&](const auto& e) { return e.first == display; });
-  if (found == r.watched.end()) return;
-  r.watched.erase(found);
-  if (!r.watched.empty()) return;
-  // The library may be unloaded next: the trap must not stay installed. A
-  // handler someone installed after ours stays where it is.
-  XErrorHandler current = XSetErrorHandler(r.previous);
-  if (current != Trap) XSetErrorHandler(current);
-  r.previous = nullptr;
+  if (found != r.watched.end()) r.watched.erase(found);
 }
 
 unsigned long ErrorCount(Display* display) {
@@ -65,6 +58,22 @@ unsigned long ErrorCount(Display* display) {
   for (const auto& entry : r.watched)
     if (entry.first == display) return entry.second;
   return 0;
+}
+
+Scope::Scope() {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  if (r.scopes++ == 0) r.previous = XSetErrorHandler(Trap);
+}
+
+Scope::~Scope() {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  if (--r.scopes != 0) return;
+  // A handler someone installed while the scope was alive stays where it is.
+  XErrorHandler current = XSetErrorHandler(r.previous);
+  if (current != Trap) XSetErrorHandler(current);
+  r.previous = nullptr;
 }
 
 }  // namespace X11ErrorTrap

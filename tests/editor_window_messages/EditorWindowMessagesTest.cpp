@@ -367,7 +367,6 @@ TEST_F(EditorWindowTest, EditorDestroyedOnAnotherThreadHandsItsWindowBack) {
   HWND w = Open();
   std::thread([this] { delete plugin; }).join();  // effClose from a host's worker thread
   plugin = nullptr;
-  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
   // Until its own thread destroys it, what reaches the window reaches no editor.
   SendMessageA(w, WM_TIMER, 2, 0);
   SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
@@ -375,6 +374,10 @@ TEST_F(EditorWindowTest, EditorDestroyedOnAnotherThreadHandsItsWindowBack) {
   InvalidateRect(w, nullptr, FALSE);
   UpdateWindow(w);
   EXPECT_TRUE(PumpUntil([w] { return !IsWindow(w); }));
+  // Destroyed on its own thread, which gave the class up there too (another
+  // thread cannot unregister a class whose window still exists).
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+  EXPECT_FALSE(ClassRegistered());
 }
 
 TEST_F(EditorWindowTest, HiddenPointerComesBackWhereItWasHidden) {
