@@ -342,8 +342,9 @@ void IGraphicsX11::DestroyWindowLocked() {
   RouteCaptureLost();  // closed mid-drag: the gesture still ends
   const bool broken = window->broken;
   window->presenter.reset();
+  // On a broken connection these only free Xlib's memory; nothing is sent.
+  XFreeGC(window->display, window->gc);
   if (!broken) {
-    XFreeGC(window->display, window->gc);
     XDestroyWindow(window->display, window->window);
     if (window->colormap) XFreeColormap(window->display, window->colormap);
   }
@@ -357,7 +358,7 @@ void IGraphicsX11::ForgetWindow() {
   // The window is gone with its parent: nothing of it is touched again.
   const bool broken = window->broken;
   window->presenter.reset();
-  if (!broken) XFreeGC(window->display, window->gc);
+  XFreeGC(window->display, window->gc);
   CloseConnection(window->display, broken);
   window.reset();
   ReleaseBackBuffer();

@@ -12,6 +12,7 @@ struct Registry {
   std::vector<std::pair<Display*, unsigned long>> watched;  // connection, errors seen
   int scopes = 0;                                           // live scopes, any thread
   XErrorHandler previous = nullptr;                         // the handler the first scope replaced
+  XIOErrorHandler previousIo = nullptr;
 };
 
 Registry& TheRegistry() {
@@ -33,6 +34,26 @@ int Trap(Display* display, XErrorEvent* error) {
     previous = r.previous;
   }
   return previous ? previous(display, error) : 0;
+}
+
+bool IsWatched(Registry& r, Display* display) {
+  std::lock_guard<std::mutex> hold(r.lock);
+  for (const auto& entry : r.watched)
+    if (entry.first == display) return true;
+  return false;
+}
+
+// A broken connection of ours returns to Xlib, which then calls the
+// connection's exit handler instead of ending the process.
+int TrapIo(Display* display) {
+  Registry& r = TheRegistry();
+  if (IsWatched(r, display)) return 0;
+  XIOErrorHandler previous = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(r.lock);
+    previous = r.previousIo;
+  }
+  return previous ? previous(display) : 0;
 }
 
 }  // namespace
@@ -63,7 +84,9 @@ unsigned long ErrorCount(Display* display) {
 Scope::Scope() {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> hold(r.lock);
-  if (r.scopes++ == 0) r.previous = XSetErrorHandler(Trap);
+  if (r.scopes++ != 0) return;
+  r.previous = XSetErrorHandler(Trap);
+  r.previousIo = XSetIOErrorHandler(TrapIo);
 }
 
 Scope::~Scope() {
@@ -73,7 +96,10 @@ Scope::~Scope() {
   // A handler someone installed while the scope was alive stays where it is.
   XErrorHandler current = XSetErrorHandler(r.previous);
   if (current != Trap) XSetErrorHandler(current);
+  XIOErrorHandler currentIo = XSetIOErrorHandler(r.previousIo);
+  if (currentIo != TrapIo) XSetIOErrorHandler(currentIo);
   r.previous = nullptr;
+  r.previousIo = nullptr;
 }
 
 }  // namespace X11ErrorTrap

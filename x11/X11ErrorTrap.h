@@ -12,6 +12,9 @@
 // of other connections (the host's) that arrive inside a scope go to the
 // handler that was there before. Every call on a watched connection happens
 // inside a Scope, so its errors are always read while the trap is in place.
+// The same goes for the IO error handler: a watched connection that breaks
+// returns to Xlib (which then calls that connection's exit handler) instead
+// of reaching the default, which ends the process.
 // Any thread.
 namespace X11ErrorTrap {
 

@@ -7,12 +7,19 @@
 // the editor's own timer.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <functional>
 
 #include "graphics/IControl.h"
 #include "graphics/IGraphics.h"
@@ -63,6 +70,70 @@ bool Balanced(const RecordedHost& host)
   }
   return !open;
 }
+
+// Holds the next paint of any editor in the middle (between painting and
+// presenting) until Release, so another thread can act while it is held. If
+// the audio thread finds plugLock taken meanwhile, the hold ends at once and
+// the wait is recorded: the test fails instead of hanging.
+class PaintHold
+{
+public:
+  PaintHold()
+  {
+    current = this;
+    IGraphics::SetPaintHook(&PaintHold::Hook);
+    IReentrantLock::SetWaitHook(&PaintHold::LockWaited);
+  }
+  ~PaintHold()
+  {
+    IGraphics::SetPaintHook(nullptr);
+    IReentrantLock::SetWaitHook(nullptr);
+    current = nullptr;
+  }
+  void AwaitPaint()
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return inPaint; });
+  }
+  void Release()
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    released = true;
+    changed.notify_all();
+  }
+  bool audioWaited = false;  // read after Release and the painter's join
+  std::function<void(IGraphics*)> atPaint;  // runs on the painting thread, inside the held paint
+
+private:
+  static void Hook(IGraphics* editor)
+  {
+    PaintHold& h = *current;
+    std::unique_lock<std::mutex> hold(h.lock);
+    if (h.inPaint)
+      return;  // only the first paint is held
+    if (h.atPaint)
+      h.atPaint(editor);
+    h.inPaint = true;
+    h.changed.notify_all();
+    h.changed.wait(hold, [&] { return h.released; });
+  }
+  static void LockWaited(const IReentrantLock*)
+  {
+    PaintHold& h = *current;
+    std::lock_guard<std::mutex> hold(h.lock);
+    if (h.inPaint && !h.released)
+    {
+      h.audioWaited = true;
+      h.released = true;
+      h.changed.notify_all();
+    }
+  }
+  static inline PaintHold* current = nullptr;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool inPaint = false;
+  bool released = false;
+};
 
 class EditorWindowX11 : public ::testing::Test
 {
@@ -488,4 +559,142 @@ TEST_F(EditorWindowX11, WithoutIdleCallsTheEditorsTimerPaintsAndHandlesInput)
   EXPECT_TRUE(waitFor([&] { return h.Host().endEditCount == 1; }));
   EXPECT_DOUBLE_EQ(h.plug->Parameter(Tamblor::kTune)->Value(), 6.0);
   EXPECT_TRUE(Balanced(h.Host())) << h.Host().sequence;
+}
+
+// The audio thread never waits on the editor: with an idle call or an open
+// held in the middle of a paint, a process call on another thread completes.
+TEST_F(EditorWindowX11, AProcessCallCompletesWhileAnIdleOrAnOpenIsHeldInItsPaint)
+{
+  for (const bool opening : {false, true})
+  {
+    SCOPED_TRACE(opening ? "effEditOpen" : "effEditIdle");
+    if (opening)
+      ASSERT_EQ(h.Dispatch(effEditClose), 1);
+    else
+      h.SetParameter(Tamblor::kTune, 0.8f);  // something to paint
+    PaintHold hold;
+    std::thread gui([&] {
+      if (opening)
+        h.Dispatch(effEditOpen, 0, 0, AsPointer(parent));
+      else
+        for (int i = 0; i < 200 && !editor->Control(1)->NeedsPaint(); ++i)
+          h.Dispatch(effEditIdle);
+      for (int i = 0; i < 100; ++i)  // a frame falls due every 40 ms: idle until one paints
+        h.Dispatch(effEditIdle);
+    });
+    hold.AwaitPaint();
+    double left[64], right[64];
+    h.Process64(64, left, right);
+    hold.Release();
+    gui.join();
+    EXPECT_FALSE(hold.audioWaited) << "the process call waited for plugLock held by the painting editor";
+  }
+  child = AsWindow(editor->GetNativeWindow());
+}
+
+// Fonts and images are ready before the window is shown: the first paint
+// happens while the window is still unmapped, and it has painted text.
+TEST_F(EditorWindowX11, TheFirstPaintHappensBeforeTheWindowIsShown)
+{
+  ASSERT_EQ(h.Dispatch(effEditClose), 1);
+  PaintHold hold;
+  int mapStateAtFirstPaint = -1;
+  hold.atPaint = [&](IGraphics* e) {
+    Display* own = XOpenDisplay(nullptr);
+    XWindowAttributes a = {};
+    if (own && XGetWindowAttributes(own, AsWindow(e->GetNativeWindow()), &a))
+      mapStateAtFirstPaint = a.map_state;
+    if (own)
+      XCloseDisplay(own);
+  };
+  std::thread gui([&] { h.Dispatch(effEditOpen, 0, 0, AsPointer(parent)); });
+  hold.AwaitPaint();
+  hold.Release();
+  gui.join();
+  EXPECT_EQ(mapStateAtFirstPaint, IsUnmapped);
+  child = AsWindow(editor->GetNativeWindow());
+  EXPECT_EQ(Attributes(child).map_state, IsViewable);
+}
+
+// The keyboard stays with the host's window until the user clicks the editor.
+TEST_F(EditorWindowX11, TheEditorTakesTheFocusOnAClickNotWhenItIsShown)
+{
+  XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+  ASSERT_EQ(h.Dispatch(effEditClose), 1);
+  ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, AsPointer(parent)), 1);
+  child = AsWindow(editor->GetNativeWindow());
+  IdleUntilPainted(h);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  EXPECT_EQ(focus, parent);
+  MoveTo(child, 5, 5);  // on the backdrop: no control, no gesture
+  Button(1, true);
+  Button(1, false);
+  h.Dispatch(effEditIdle);
+  XGetInputFocus(display, &focus, &revert);
+  EXPECT_EQ(focus, child);
+}
+
+namespace
+{
+std::atomic<int> hostHandlerErrors{0};
+std::atomic<Display*> hostHandlerDisplay{nullptr};
+int HostErrorHandler(Display* d, XErrorEvent*)
+{
+  ++hostHandlerErrors;
+  hostHandlerDisplay = d;
+  return 0;
+}
+int ProbeErrorHandler(Display*, XErrorEvent*)
+{
+  return 0;
+}
+}  // namespace
+
+// A host that installs its own X error handler while the editor is open keeps
+// it: the editor's errors (its window destroyed under it) never reach it, the
+// host's own errors do, and no handler of the editor's is left behind.
+TEST_F(EditorWindowX11, AHostsErrorHandlerInstalledLaterSeesOnlyTheHostsErrors)
+{
+  XSync(display, False);
+  const XErrorHandler before = XSetErrorHandler(HostErrorHandler);
+  hostHandlerErrors = 0;
+  // The host destroys its window: the editor's requests on its own now fail.
+  XDestroyWindow(display, parent);
+  parent = 0;
+  XSync(display, False);
+  for (int i = 0; i < 5; ++i)
+    h.Dispatch(effEditIdle);
+  h.SetParameter(Tamblor::kTune, 0.3f);
+  h.Dispatch(effEditIdle);
+  EXPECT_EQ(hostHandlerErrors.load(), 0) << "the editor's errors reached the host's handler";
+  // Between the editor's calls the host's handler is the one installed.
+  EXPECT_EQ(XSetErrorHandler(HostErrorHandler), HostErrorHandler);
+  XWindowAttributes a;
+  XGetWindowAttributes(display, 0x7FFFFFF0, &a);  // the host's own failing request
+  XSync(display, False);
+  EXPECT_EQ(hostHandlerErrors.load(), 1);
+  EXPECT_EQ(hostHandlerDisplay.load(), display);
+  h.Dispatch(effEditClose);
+  EXPECT_EQ(XSetErrorHandler(ProbeErrorHandler), HostErrorHandler);
+  XSetErrorHandler(before);
+}
+
+// A connection of the editor's that breaks (the server went away for it)
+// never ends the host: the editor lets go of the window and can open again.
+TEST_F(EditorWindowX11, ABrokenConnectionOfTheEditorsNeverEndsTheHost)
+{
+  const int fd = editor->ConnectionDescriptor();
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(shutdown(fd, SHUT_RDWR), 0);
+  h.SetParameter(Tamblor::kTune, 0.3f);
+  for (int i = 0; i < 3; ++i)
+    h.Dispatch(effEditIdle);
+  EXPECT_FALSE(editor->HasWindow());
+  EXPECT_EQ(editor->BackBuffer(), nullptr);
+  ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, AsPointer(parent)), 1);
+  child = AsWindow(editor->GetNativeWindow());
+  IdleUntilPainted(h);
+  EXPECT_EQ(PixelsUnlikeTheBackBuffer(*this, child, editor), 0);
 }
