@@ -430,6 +430,7 @@ void IGraphicsX11::Pump(bool frameDue) {
     if (window && window->captured) IGraphicsX11Events::LoseCapture(*this);
   }
   if (window) PaintPending(frameDue);
+  if (window && !window->broken) XFlush(window->display);  // a handler's requests (focus) leave now
 }
 
 void IGraphicsX11::HandlePendingEvents() {
