@@ -620,6 +620,7 @@ TEST_F(EditorWindowX11, TheFirstPaintHappensBeforeTheWindowIsShown)
 TEST_F(EditorWindowX11, TheEditorTakesTheFocusOnAClickNotWhenItIsShown)
 {
   XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+  XSync(display, False);
   ASSERT_EQ(h.Dispatch(effEditClose), 1);
   ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, AsPointer(parent)), 1);
   child = AsWindow(editor->GetNativeWindow());
