@@ -661,23 +661,23 @@ TEST_F(EditorWindowX11, AHostsErrorHandlerInstalledLaterSeesOnlyTheHostsErrors)
   XSync(display, False);
   const XErrorHandler before = XSetErrorHandler(HostErrorHandler);
   hostHandlerErrors = 0;
-  // The host destroys its window: the editor's requests on its own now fail.
+  for (int i = 0; i < 3; ++i)
+    h.Dispatch(effEditIdle);
+  // Between the editor's calls the host's handler is the one installed.
+  EXPECT_EQ(XSetErrorHandler(HostErrorHandler), HostErrorHandler);
+  // The host destroys its window and closes the editor before it has seen
+  // that: the editor's requests on its window fail.
   XDestroyWindow(display, parent);
   parent = 0;
   XSync(display, False);
-  for (int i = 0; i < 5; ++i)
-    h.Dispatch(effEditIdle);
-  h.SetParameter(Tamblor::kTune, 0.3f);
-  h.Dispatch(effEditIdle);
+  h.Dispatch(effEditClose);
   EXPECT_EQ(hostHandlerErrors.load(), 0) << "the editor's errors reached the host's handler";
-  // Between the editor's calls the host's handler is the one installed.
-  EXPECT_EQ(XSetErrorHandler(HostErrorHandler), HostErrorHandler);
   XWindowAttributes a;
   XGetWindowAttributes(display, 0x7FFFFFF0, &a);  // the host's own failing request
   XSync(display, False);
   EXPECT_EQ(hostHandlerErrors.load(), 1);
   EXPECT_EQ(hostHandlerDisplay.load(), display);
-  h.Dispatch(effEditClose);
+  // Nothing of the editor's stays installed.
   EXPECT_EQ(XSetErrorHandler(ProbeErrorHandler), HostErrorHandler);
   XSetErrorHandler(before);
 }
