@@ -75,9 +75,11 @@ long ProcessMemory()
   PROCESS_MEMORY_COUNTERS_EX c = {};
   c.cb = sizeof c;
   K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&c), sizeof c);
-  return static_cast<long>(c.PrivateUsage);
+  // Committed memory: a back buffer counts when it is made, not when first painted.
+  return static_cast<long>(c.PagefileUsage);
 }
-const char* kMemoryKind = "private bytes";
+// Wine fills this field with the working set: there, pages count once touched.
+const char* kMemoryKind = "committed bytes; the working set under Wine";
 #else
 struct ParentWindow
 {
