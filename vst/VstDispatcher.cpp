@@ -587,12 +587,12 @@ intptr_t IAudioPluginVST::VSTDispatcher(AEffect* effect, int32_t opcode, int32_t
       return 0;
     }
     DispatchHandler handler = HandlerFor(opcode);
-    if (!handler)
-      return 0;
     DispatchCall call{*plug, index, value, ptr, opt};
     if (RunsWithoutPlugLock(opcode))
       return handler(call);
     std::lock_guard<IReentrantLock> hold(plug->plugLock);
+    if (!handler)
+      return 0;
     return handler(call);
   }
   catch (...)

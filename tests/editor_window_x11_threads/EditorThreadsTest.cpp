@@ -121,6 +121,7 @@ protected:
     editor->HostIdle();  // the host idles once; the window is shown and painted
   }
   void TearDown() override {
+    if (!display) return;
     editor->PluginClosing();  // as effClose does: the window and its timer go first
     XDestroyWindow(display, parent);
     XCloseDisplay(display);
