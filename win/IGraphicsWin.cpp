@@ -192,6 +192,8 @@ void* IGraphicsWin::OpenEditorWindow(void* parent) {
   window = created;
   windowLink = std::move(link);
   MarkAllDirty();
+  // The first paint (fonts found, images composed) before the host goes on.
+  UpdateWindow(window);
   return window;
 }
 
