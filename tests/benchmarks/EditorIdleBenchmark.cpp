@@ -25,7 +25,7 @@
 #include <psapi.h>
 #else
 #include <X11/Xlib.h>
-#include <unistd.h>
+#include <malloc.h>
 #endif
 
 namespace
@@ -110,19 +110,14 @@ struct ParentWindow
     return d != nullptr;
   }
 };
+// The allocator's bytes in use: the resident size keeps what a free gave
+// back to the allocator, so a released back buffer would not show.
 long ProcessMemory()
 {
-  long pages = 0, resident = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f)
-  {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-      resident = 0;
-    std::fclose(f);
-  }
-  return resident * sysconf(_SC_PAGESIZE);
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>(info.uordblks + info.hblkhd);
 }
-const char* kMemoryKind = "resident bytes";
+const char* kMemoryKind = "heap bytes in use";
 #endif
 
 std::unique_ptr<hostkit::Plugin> Start(const std::string& path)
