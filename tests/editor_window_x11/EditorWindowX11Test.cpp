@@ -510,16 +510,22 @@ TEST_F(EditorWindowX11, AProcessCallCompletesWhileAnIdleOrAnOpenIsHeldInItsPaint
     else
       h.SetParameter(Tamblor::kTune, 0.8f);  // something to paint
     PaintHold hold;
+    std::atomic<bool> go{false};
     std::thread gui([&] {
+      while (!go)
+        std::this_thread::yield();
       if (opening)
         h.Dispatch(effEditOpen, 0, 0, AsPointer(parent));
-      else
-        for (int i = 0; i < 200 && !editor->Control(1)->NeedsPaint(); ++i)
+      else  // a frame falls due every 40 ms: idle as a host does until one paints
+        for (int i = 0; i < 1000 && !hold.Painted(); ++i)
+        {
           h.Dispatch(effEditIdle);
-      for (int i = 0; i < 100; ++i)  // a frame falls due every 40 ms: idle until one paints
-        h.Dispatch(effEditIdle);
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     });
-    hold.AwaitPaint();
+    hold.HoldOnlyOn(gui.get_id());  // the host's GUI thread, not the editor's timer
+    go = true;
+    ASSERT_TRUE(hold.AwaitPaint()) << "no paint came";
     double left[64], right[64];
     h.Process64(64, left, right);
     hold.Release();

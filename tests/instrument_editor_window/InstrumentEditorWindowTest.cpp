@@ -402,13 +402,15 @@ TEST_F(InstrumentEditorWindow, AProcessCallCompletesWhileAnOpenIsHeldInItsFirstP
   {
     PaintHold hold;
     std::thread audio([&] {
-      hold.AwaitPaint();
+      if (!hold.AwaitPaint())
+        return;
       double left[64], right[64];
       h.Process64(64, left, right);
       hold.Release();
     });
     ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, parent), 1);  // paints, held, on this (the window's) thread
     audio.join();
+    EXPECT_TRUE(hold.Painted()) << "effEditOpen painted nothing";
     audioWaited = hold.audioWaited;
   }
   EXPECT_FALSE(audioWaited) << "the process call waited for plugLock held by the opening editor";

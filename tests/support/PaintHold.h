@@ -1,9 +1,11 @@
 #pragma once
 // A test's hold on an editor's paint, through the paint hook and plugLock's
 // wait hook.
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "core/IReentrantLock.h"
 #include "graphics/IGraphics.h"
@@ -27,16 +29,28 @@ public:
     IReentrantLock::SetWaitHook(nullptr);
     current = nullptr;
   }
-  void AwaitPaint()
+  // Whether a paint came (and is held) within a generous bound.
+  bool AwaitPaint()
   {
     std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [&] { return inPaint; });
+    return changed.wait_for(hold, std::chrono::seconds(20), [&] { return inPaint; });
+  }
+  bool Painted()
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    return inPaint;
   }
   void Release()
   {
     std::lock_guard<std::mutex> hold(lock);
     released = true;
     changed.notify_all();
+  }
+  // Only paints on this thread are held (an editor's own timer may paint too).
+  void HoldOnlyOn(std::thread::id painter)
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    only = painter;
   }
   bool audioWaited = false;  // read after Release and the painter's join
   std::function<void(IGraphics*)> atPaint;  // runs on the painting thread, inside the held paint
@@ -46,8 +60,8 @@ private:
   {
     PaintHold& h = *current;
     std::unique_lock<std::mutex> hold(h.lock);
-    if (h.inPaint)
-      return;  // only the first paint is held
+    if (h.inPaint || (h.only != std::thread::id() && h.only != std::this_thread::get_id()))
+      return;  // only the first paint (of the chosen thread) is held
     if (h.atPaint)
       h.atPaint(editor);
     h.inPaint = true;
@@ -70,4 +84,5 @@ private:
   std::condition_variable changed;
   bool inPaint = false;
   bool released = false;
+  std::thread::id only;
 };
