@@ -702,15 +702,6 @@ TEST(ClapPresetDiscovery, ListsTheSixteenFactoryKicksByName)
   provider->destroy(provider);
 }
 
-namespace
-{
-std::vector<std::thread>& Readers()
-{
-  static std::vector<std::thread> readers;
-  return readers;
-}
-}  // namespace
-
 TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
 {
   const auto* presets = host.Extension<clap_plugin_preset_load>(CLAP_EXT_PRESET_LOAD);
@@ -719,20 +710,7 @@ TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
   std::unique_ptr<hostkit::Plugin> vst = LoadVst();
   ASSERT_TRUE(vst);
   // The host may read values while it hears of the load: no lock of ours is held then.
-  host.onHostCall = [](ClapTestHost& h) {
-    // A reader on another thread; were our lock held here it would wait for
-    // it until this call returns. Joined at the end, whatever happens.
-    const auto* p = h.Extension<clap_plugin_params>(CLAP_EXT_PARAMS);
-    const clap_plugin* plugin = h.Plugin();
-    auto answered = std::make_shared<std::promise<void>>();
-    std::future<void> answer = answered->get_future();
-    Readers().emplace_back([p, plugin, answered] {
-      double v = 0.0;
-      p->get_value(plugin, kTune, &v);
-      answered->set_value();
-    });
-    h.hostCallsAnswered += answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? 1 : 0;
-  };
+  host.probeLockFree = true;
   for (const char* file : kKickFiles)
   {
     hostkit::FxFile fx;
@@ -744,12 +722,11 @@ TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
       << name;
     EXPECT_EQ(AllTexts(), AllTexts(*vst)) << name;
   }
-  for (std::thread& reader : Readers())
-    reader.join();
-  Readers().clear();
+  host.JoinProbes();
   EXPECT_EQ(host.presetsLoaded.load(), 16);
   EXPECT_GE(host.rescans.load(), 16);
-  EXPECT_EQ(host.hostCallsAnswered.load(), host.presetsLoaded.load() + host.rescans.load());
+  EXPECT_EQ(host.probedCalls.load(), host.presetsLoaded.load() + host.rescans.load());
+  EXPECT_EQ(host.probesAnswered.load(), host.probedCalls.load());
 
   // A preset file on disk loads the same way.
   const std::string deepSub = std::string(kPresetDir) + "/" + kKickFiles[3] + ".fxp";
@@ -762,10 +739,8 @@ TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
 
   const std::vector<std::string> before = AllTexts();
   EXPECT_FALSE(presets->from_location(host.Plugin(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "No Such Kick"));
-  for (std::thread& reader : Readers())
-    reader.join();
-  Readers().clear();
+  host.JoinProbes();
   EXPECT_EQ(host.presetErrors.load(), 1);
   EXPECT_EQ(AllTexts(), before);
-  host.onHostCall = nullptr;
+  EXPECT_EQ(host.probesAnswered.load(), host.probedCalls.load());
 }
