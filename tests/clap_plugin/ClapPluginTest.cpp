@@ -597,7 +597,24 @@ TEST_F(ClapPlugin, FailedLoadChangesNothing)
   EXPECT_FALSE(Load(std::string("tffp\x00\x00\x01\x00garbage", 15)));
   EXPECT_FALSE(Load(changed, 1 << 20, true));                // the stream fails
   EXPECT_FALSE(Load(std::string()));
+  // Bytes without the chunk's header are no state, even when long enough to read as values.
+  std::string noise(121, '\0');
+  for (size_t i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<char>((i * 97 + 13) & 0xFF);
+  EXPECT_FALSE(Load(noise));
   EXPECT_EQ(AllTexts(), before);
+}
+
+TEST_F(ClapPlugin, AStateWithAFractionalStepLoadsAsAWholeNumber)
+{
+  // The VST build keeps a typed 3.7 semitones; a CLAP host reads Tune as stepped.
+  std::unique_ptr<hostkit::Plugin> vst = LoadVst();
+  ASSERT_TRUE(vst);
+  ASSERT_TRUE(vst->ParameterFromText(kTune, "3.7"));
+  std::string bank, error;
+  ASSERT_TRUE(vst->GetChunk(false, &bank, &error)) << error;
+  ASSERT_TRUE(Load(bank));
+  EXPECT_EQ(Value(kTune), 4.0);
 }
 
 // ---- presets --------------------------------------------------------------------------
