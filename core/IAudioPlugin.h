@@ -157,6 +157,9 @@ public:
   // -1; reads only. Overridden together with LoadState. Default: the
   // parameters' layout.
   virtual int StateEnd(const IStateChunk* chunk, int position);
+  // Audio thread under plugLock: every sound stops at once (a host's reset);
+  // parameters keep their values. Default: nothing sounds of its own.
+  virtual void SilenceVoices();
 
   // --- parameters; any thread holding plugLock ---
   IParameter* Parameter(int index);

@@ -422,6 +422,22 @@ TEST_F(ClapPlugin, NoteOffAndChokeNeverCutAHit)
   EXPECT_EQ(Differences(host.RenderLeft(30, kBlock, ended), reference), 0);
 }
 
+TEST_F(ClapPlugin, ResetSilencesARingingHitAndTheNextNotePlays)
+{
+  ASSERT_TRUE(host.Activate(kRate, kBlock));
+  // A retrigger: the reset comes while a hit and the previous one's tail ring.
+  std::vector<EventList> hit(4);
+  hit[0].NoteOn(0, 45, 1.0);
+  hit[2].NoteOn(0, 45, 1.0);
+  ASSERT_GT(Peak(host.RenderLeft(4, kBlock, hit)), 0.01f);
+  host.Plugin()->reset(host.Plugin());
+  EXPECT_EQ(Peak(host.RenderLeft(2, kBlock, {})), 0.0f);
+  // And a note after the reset sounds as from a fresh instance.
+  const std::vector<float> afterReset = host.RenderLeft(10, kBlock, hit);
+  Fresh(kBlock);
+  EXPECT_EQ(Differences(afterReset, host.RenderLeft(10, kBlock, hit)), 0);
+}
+
 TEST_F(ClapPlugin, ParameterChangeTakesEffectAtItsOwnFrame)
 {
   // One block: a hit at 0, Tune up an octave at 200, a hit at 300.
