@@ -327,6 +327,7 @@ void IAudioPlugin::RefreshParamControls()
 }
 
 void IAudioPlugin::SpareHook() {}
+void IAudioPlugin::SilenceVoices() {}
 void IAudioPlugin::PresetChanged() {}
 
 void IAudioPlugin::SetMaxBlockFrames(int frames)
@@ -833,6 +834,15 @@ int IAudioPlugin::UnserializePresets(IStateChunk* chunk, int position)
   }
   RecallPreset(currentPreset);
   return position;
+}
+
+bool IAudioPlugin::WriteBankChunk(IStateChunk* chunk)
+{
+  if (!WriteChunkHeader(chunk)) {
+    return false;
+  }
+  ModifyCurrentPreset(nullptr);
+  return SerializePresets(chunk);
 }
 
 int IAudioPlugin::RestoreHostChunk(IStateChunk* chunk, bool isBank)

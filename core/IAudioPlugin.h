@@ -157,6 +157,9 @@ public:
   // -1; reads only. Overridden together with LoadState. Default: the
   // parameters' layout.
   virtual int StateEnd(const IStateChunk* chunk, int position);
+  // Audio thread under plugLock: every sound stops at once (a host's reset);
+  // parameters keep their values. Default: nothing sounds of its own.
+  virtual void SilenceVoices();
 
   // --- parameters; any thread holding plugLock ---
   IParameter* Parameter(int index);
@@ -222,6 +225,9 @@ public:
   int UnserializeParams(IStateChunk* chunk, int position);
   bool SerializePresets(IStateChunk* chunk);
   int UnserializePresets(IStateChunk* chunk, int position);
+  // The bank chunk: the header, then every preset, the current one holding
+  // the live values (which is why it writes to the preset list). Caller holds plugLock.
+  bool WriteBankChunk(IStateChunk* chunk);
   // A host's program (isBank false) or bank chunk, header optional: restored,
   // the current program takes a program chunk, the controls are refreshed.
   int RestoreHostChunk(IStateChunk* chunk, bool isBank);

@@ -32,8 +32,8 @@ int EventHorizon(double sampleRate, int maxBlockFrames)
 }
 }  // namespace
 
-Tamblor::Tamblor(audioMasterCallback host)
-  : IAudioPluginVST(host, TamblorConfig()), midiQueue(kQueueReserve)
+Tamblor::Tamblor(PluginHost host)
+  : PluginAdapter(host, TamblorConfig()), midiQueue(kQueueReserve)
 {
   SetupTamblorParameters(*this);
   BuildEditor();
@@ -231,4 +231,10 @@ void Tamblor::RenderBlock(double**, double** outputs, int frames)
     ShowHitLamp(Editor(), hitLampControl, false);
   }
   midiQueue.FinishBlock(frames);
+}
+
+void Tamblor::SilenceVoices()
+{
+  std::lock_guard<IReentrantLock> hold(plugLock);
+  voice.Silence();
 }

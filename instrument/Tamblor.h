@@ -3,18 +3,18 @@
 #include "instrument/DrumVoice.h"
 #include "instrument/IMidiEventQueue.h"
 #include "instrument/PadHitRequests.h"
+#include "instrument/PluginAdapter.h"
 #include "instrument/TamblorSetup.h"
-#include "vst/IAudioPluginVST.h"
 
 class ITextControl;
 
 // The instrument: one bass-drum voice played from MIDI note-ons and the
 // TRIGGER pad, eleven parameters, the "Init" preset, the editor and MIDI learn.
-class Tamblor : public IAudioPluginVST, public TamblorParameters
+class Tamblor : public PluginAdapter, public TamblorParameters
 {
 public:
   // Construction thread, under the library's creation lock.
-  explicit Tamblor(audioMasterCallback host);
+  explicit Tamblor(PluginHost host);
   ~Tamblor() override;
 
   // Any thread; takes plugLock. Applies the host's sample rate and block size.
@@ -23,6 +23,8 @@ public:
   void ParameterChanged(int index) override;
   // Audio thread under plugLock.
   void RenderBlock(double** inputs, double** outputs, int frames) override;
+  // Audio thread under plugLock: the ringing hit and its tail stop.
+  void SilenceVoices() override;
   // Control thread under plugLock. Queues the message; control changes also drive MIDI learn.
   void HandleMidiMessage(IMidiEvent* event) override;
 

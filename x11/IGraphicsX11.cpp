@@ -323,8 +323,13 @@ void* IGraphicsX11::OpenEditorWindow(void* parent) {
   XFlush(window->display);
   window->mapped = true;
   lastFrame = idleClock->Now();
-  timer = std::thread(&IGraphicsX11::RunTimer, this);
+  if (!hostDrivesIdle) timer = std::thread(&IGraphicsX11::RunTimer, this);
   return ValueOfWindowId(window->window);
+}
+
+int IGraphicsX11::EventDescriptor() {
+  std::lock_guard<std::recursive_mutex> hold(editorLock);
+  return window ? ConnectionNumber(window->display) : -1;
 }
 
 void IGraphicsX11::CloseEditorWindow() {

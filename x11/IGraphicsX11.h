@@ -72,6 +72,10 @@ public:
   void HostIdle() override;
   // Control thread, without plugLock, before the plugin is destroyed: the window and its timer go.
   void PluginClosing() override;
+  // GUI thread, before OpenEditorWindow: windows opened afterwards start no timer thread.
+  void SetHostDrivesIdle(bool drives) override { hostDrivesIdle = drives; }
+  // GUI thread: the open window's X connection, or -1.
+  int EventDescriptor() override;
 
   // Any thread. Whether the open window is painted through MIT-SHM.
   bool UsesSharedMemory();
@@ -107,6 +111,7 @@ private:
   X11IdleClock steadyClock;
   X11IdleClock* idleClock = &steadyClock;
 
+  bool hostDrivesIdle = false;
   std::thread timer;
   // Guards timerStop and the timer's wait; taken alone, never with another lock.
   std::mutex timerLock;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vst/ModuleHandle.h"
+#include "core/ModuleHandle.h"
 #if defined(_WIN32)
 #include <windows.h>
 #endif
