@@ -126,10 +126,18 @@ TEST_F(Dispatcher, ProgramNamesAreCutToTheHostField)
   EXPECT_EQ(plug.Calls("PresetChanged"), 1);
   EXPECT_EQ(std::strlen(plug.PresetName(0)), 255u);
 
-  std::memset(name, '#', sizeof(name));
+  // Both ways of asking give the host's field: 23 characters, the terminator,
+  // and nothing past it.
+  for (int opcode : {effGetProgramName, effGetProgramNameIndexed})
+  {
+    std::memset(name, '#', sizeof(name));
+    instance.Call(opcode, 0, 0, name);
+    EXPECT_EQ(std::string(name), std::string(kVstMaxProgNameLen - 1, 'a')) << opcode;
+    EXPECT_EQ(std::string(name + kVstMaxProgNameLen, sizeof(name) - kVstMaxProgNameLen),
+              std::string(sizeof(name) - kVstMaxProgNameLen, '#'))
+        << opcode;
+  }
   EXPECT_EQ(instance.Call(effGetProgramNameIndexed, 0, 0, name), 1);
-  EXPECT_EQ(std::string(name), std::string(kVstMaxProgNameLen - 1, 'a'));
-  EXPECT_EQ(name[kVstMaxProgNameLen], '#');  // nothing written past the field
 
   std::memset(name, '#', sizeof(name));
   EXPECT_EQ(instance.Call(effGetProgramNameIndexed, 5, 0, name), 0);
