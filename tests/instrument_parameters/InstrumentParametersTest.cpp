@@ -141,11 +141,24 @@ TEST(InstrumentParameters, LongDecayDuringAHitChangesOnlyTheNextHit)
   for (size_t i = 0; i < ringing.size(); ++i)
     ASSERT_EQ(ringing[i], unchanged[i]) << "frame " << i;
 
+  // The next hit rings five times longer: over the same 11 periods of its
+  // 55 Hz ring (9600 samples, a second after the hit) its envelope falls by
+  // the fifth root of what the steady hit's falls by.
   toggled.NoteOn(0);
   steady.NoteOn(0);
-  toggled.Render64(512, 512);
-  steady.Render64(512, 512);
-  EXPECT_DOUBLE_EQ(toggled.plug->Voice().decayTime, 5.0 * steady.plug->Voice().decayTime);
+  auto fall = [](TamblorHarness& h) {
+    const std::vector<double> out = h.Render64(48000 + 9600 + 873, 512);
+    double early = 0.0, late = 0.0;
+    for (size_t i = 0; i < 873; ++i)
+    {
+      early = std::max(early, std::fabs(out[48000 + i]));
+      late = std::max(late, std::fabs(out[57600 + i]));
+    }
+    return std::log(late / early);
+  };
+  const double steadyFall = fall(steady), toggledFall = fall(toggled);
+  ASSERT_LT(toggledFall, 0.0);
+  EXPECT_NEAR(steadyFall / toggledFall, 5.0, 0.01);
 }
 
 // The defaults that effOpen applied reach the voice: after the glide a hit

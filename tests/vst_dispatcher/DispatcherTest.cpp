@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/IStateChunk.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/vst_support/TestPlugin.h"
 
 namespace
@@ -189,29 +190,18 @@ TEST_F(Dispatcher, ParameterTextsStayInTheirFields)
 
 TEST_F(Dispatcher, DisplayIgnoresTheCLocale)
 {
-  // A host in a comma locale must still see a point (when that locale exists).
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = old ? old : "C";
-  bool commaLocale = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "German_Germany.1252", "German"})
-  {
-    if (std::setlocale(LC_NUMERIC, name))
-    {
-      commaLocale = true;
-      break;
-    }
-  }
-  if (!commaLocale)
-    GTEST_SKIP() << "no comma locale installed";
+  // A host in a comma locale must still see and give a point.
   char text[32] = {};
-  instance.Call(effGetParamDisplay, ParamLevel, 0, text);
-  double value = 0.0;
-  const intptr_t parsed = instance.Call(effString2Parameter, ParamLevel, 0, const_cast<char*>("0.25"));
-  value = plug.Parameter(ParamLevel)->Value();
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  intptr_t parsed = 0;
+  {
+    CommaLocale locale;
+    ASSERT_TRUE(locale.Active()) << CommaLocale::kMissing;
+    instance.Call(effGetParamDisplay, ParamLevel, 0, text);
+    parsed = instance.Call(effString2Parameter, ParamLevel, 0, const_cast<char*>("0.25"));
+  }
   EXPECT_STREQ(text, "0.50");
   EXPECT_EQ(parsed, 1);
-  EXPECT_DOUBLE_EQ(value, 0.25);
+  EXPECT_DOUBLE_EQ(plug.Parameter(ParamLevel)->Value(), 0.25);
 }
 
 TEST_F(Dispatcher, TypedTextBecomesAValue)
