@@ -1,9 +1,15 @@
 #pragma once
+#include <cstddef>
+
 #include "core/IAudioPlugin.h"
 
-// What the instrument is before anything plays: its identity, its eleven
-// parameters and its factory preset. The plugin class sets itself up from
-// here, and so do tests of the plugin core that need the instrument's table.
+// What the instrument is before anything plays: its identity, its parameters
+// and its factory preset. The plugin class sets itself up from here, and so do
+// tests of the plugin core that need the instrument's table.
+//
+// The parameter list below is the one place that says how many parameters
+// there are, what each is, which ones a MIDI controller may learn and what the
+// factory preset holds; docs/ARCHITECTURE.md says how to add one.
 struct TamblorParameters
 {
   enum ParameterIndex
@@ -23,11 +29,69 @@ struct TamblorParameters
   };
 };
 
+// One row of the parameter list. Defaults are also the factory preset "Init".
+struct TamblorParameterSpec
+{
+  int index;  // its TamblorParameters::ParameterIndex, checked against its row
+  const char* name;
+  IParameterKind kind;  // KindDouble, KindInt or KindBool
+  double defaultValue, minimum, maximum, step;
+  bool learnable;  // a MIDI controller may be bound to it
+};
+
+inline constexpr TamblorParameterSpec kTamblorParameterList[] = {
+  {TamblorParameters::kLevel, "Level", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
+  {TamblorParameters::kTone, "Tone", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
+  {TamblorParameters::kTune, "Tune", KindInt, 0, -12, 12, 1, true},
+  {TamblorParameters::kFine, "Fine", KindInt, 0, -100, 100, 1, true},
+  {TamblorParameters::kDecay, "Decay", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
+  {TamblorParameters::kAccent, "Accent", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
+  {TamblorParameters::kMidiTune, "MIDI Tune", KindBool, 0, 0, 1, 1, true},
+  {TamblorParameters::kMidiAccent, "MIDI Accent", KindBool, 0, 0, 1, 1, true},
+  {TamblorParameters::kLongDecay, "Long Decay", KindBool, 0, 0, 1, 1, true},
+  // The learn switches themselves: no controller may move them.
+  {TamblorParameters::kMidiLearn, "MIDI Learn", KindBool, 0, 0, 1, 1, false},
+  {TamblorParameters::kMidiClear, "MIDI Clear", KindBool, 0, 0, 1, 1, false},
+};
+
+namespace TamblorParameterListRules
+{
+constexpr size_t kRows = sizeof(kTamblorParameterList) / sizeof(kTamblorParameterList[0]);
+
+constexpr bool RowsInIndexOrder()
+{
+  for (size_t i = 0; i < kRows; ++i)
+    if (kTamblorParameterList[i].index != static_cast<int>(i))
+      return false;
+  return true;
+}
+
+// Learnable parameters come first: bindings are looked up below one index.
+constexpr int LearnableCount()
+{
+  int count = 0;
+  while (count < static_cast<int>(kRows) && kTamblorParameterList[count].learnable)
+    ++count;
+  for (size_t i = static_cast<size_t>(count); i < kRows; ++i)
+    if (kTamblorParameterList[i].learnable)
+      return -1;
+  return count;
+}
+}  // namespace TamblorParameterListRules
+
+static_assert(TamblorParameterListRules::kRows == TamblorParameters::kParameterCount,
+              "one row of kTamblorParameterList per ParameterIndex");
+static_assert(TamblorParameterListRules::RowsInIndexOrder(), "kTamblorParameterList rows in ParameterIndex order");
+static_assert(TamblorParameterListRules::LearnableCount() >= 0, "learnable parameters come before the others");
+
+// How many parameters, from the front of the list, a MIDI controller may move.
+inline constexpr int kTamblorLearnableCount = TamblorParameterListRules::LearnableCount();
+
 // Any thread. Name, vendor, ids, version, channel layouts and capabilities.
 IAudioPluginConfig TamblorConfig(int presetCount = 1);
 
-// Construction thread. Kinds, names, defaults and ranges of the eleven parameters.
+// Construction thread. Kinds, names, defaults and ranges from the parameter list.
 void SetupTamblorParameters(IAudioPlugin& plugin);
 
-// Construction thread. The factory preset "Init", with the set-up values.
+// Construction thread. The factory preset "Init": the list's defaults.
 void AddTamblorInitPreset(IAudioPlugin& plugin);
