@@ -22,7 +22,8 @@ public:
   void ParameterChanged(int index) override;
   // Audio thread under plugLock.
   void RenderBlock(double** inputs, double** outputs, int frames) override;
-  // Control thread under plugLock. Queues the message; control changes also drive MIDI learn.
+  // The thread that delivers MIDI (effProcessEvents: the audio thread in most
+  // hosts), under plugLock. Queues the message; control changes also drive MIDI learn.
   void HandleMidiMessage(IMidiEvent* event) override;
 
   // Any thread once constructed: the graphics editor this instrument built, or null.
