@@ -25,9 +25,11 @@ public:
   }
   bool Paint(IGraphics*) override {
     painted = Value();
+    if (afterRead) afterRead();
     return true;
   }
   double painted = -1.0;  // GUI thread only
+  std::function<void()> afterRead;  // runs inside Paint, once the value is read
 };
 
 class RecordingReadout : public ITextControl {
@@ -37,9 +39,11 @@ public:
     char text[ITextHandover::kCapacity];
     Text(text);
     painted = text;
+    if (afterRead) afterRead();
     return ITextControl::Paint(graphics);
   }
   std::string painted;  // GUI thread only
+  std::function<void()> afterRead;  // runs inside Paint, once the text is read
 };
 
 void Tick(IGraphics& editor) {
@@ -99,6 +103,49 @@ TEST(ControlThreadHandover, PaintingWhileAnotherThreadAppliesValuesLosesNoChange
     EXPECT_EQ(knob->painted, finalValue);
     EXPECT_EQ(readout->painted, expectedText);
   }
+}
+
+// The plugin side changes a knob and a readout after their paint has read the
+// old value and text but before the paint is over: both must stay dirty, and
+// the next tick shows the new ones.
+TEST(ControlThreadHandover, AChangeThatLandsDuringAPaintIsPaintedNextTick) {
+  GraphicsTestPlugin plugin;
+  MemoryImageEditor* editor = new MemoryImageEditor(&plugin, 100, 100);
+  RecordingKnob* knob = new RecordingKnob(&plugin, 0);
+  RecordingReadout* readout = new RecordingReadout(&plugin);
+  editor->AddControl(knob);
+  editor->AddControl(readout);
+  plugin.AttachEditor(editor);
+  Tick(*editor);
+  ASSERT_FALSE(knob->NeedsPaint());
+  ASSERT_FALSE(readout->NeedsPaint());
+
+  auto fromThePluginSide = [&](auto change) {
+    return [&plugin, change] {
+      std::thread pluginSide([&plugin, change] {
+        std::lock_guard<IReentrantLock> guard(plugin.plugLock);
+        change();
+      });
+      pluginSide.join();
+    };
+  };
+  knob->afterRead = fromThePluginSide([editor] { editor->ApplyParameterFromPlug(0, 0.75, true); });
+  readout->afterRead = fromThePluginSide([readout] { readout->SetText("late"); });
+  editor->ApplyParameterFromPlug(0, 0.25, true);
+  readout->SetText("early");
+  Tick(*editor);
+  EXPECT_EQ(knob->painted, 0.25);
+  EXPECT_EQ(readout->painted, "early");
+  EXPECT_TRUE(knob->NeedsPaint());
+  EXPECT_TRUE(readout->NeedsPaint());
+
+  knob->afterRead = nullptr;
+  readout->afterRead = nullptr;
+  Tick(*editor);
+  EXPECT_EQ(knob->painted, 0.75);
+  EXPECT_EQ(readout->painted, "late");
+  EXPECT_FALSE(knob->NeedsPaint());
+  EXPECT_FALSE(readout->NeedsPaint());
 }
 
 // A one-way latch: opened by one thread, waited for by another.
