@@ -26,8 +26,8 @@ void UnbindController(int cc)
 
 int ParameterBoundTo(int cc)
 {
-  for (int i = kLearnableParameterCount - 1; i >= 0; --i)
-    if (controllerBindings[i].load() == cc)
+  for (int i = kBoundParameterCount - 1; i >= 0; --i)
+    if (IsTamblorParameterLearnable(i) && controllerBindings[i].load() == cc)
       return i;
   return -1;
 }

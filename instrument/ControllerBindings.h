@@ -9,10 +9,7 @@
 // starting at 0 would bind bank select (controller 0) to every parameter.
 // Each entry is one atomic int, read and written whole from any thread.
 constexpr int kBoundParameterCount = TamblorParameters::kParameterCount;
-// Only parameters below this index can be moved by a controller.
-constexpr int kLearnableParameterCount = kTamblorLearnableCount;
-static_assert(kLearnableParameterCount <= kBoundParameterCount, "learnable parameters are bound ones");
-
+// Only the parameters the list marks learnable are moved by their controller.
 extern std::array<std::atomic<int>, kBoundParameterCount> controllerBindings;
 
 // Any thread. Unbinds every parameter from controller cc.

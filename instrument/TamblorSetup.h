@@ -65,27 +65,17 @@ constexpr bool RowsInIndexOrder()
       return false;
   return true;
 }
-
-// Learnable parameters come first: bindings are looked up below one index.
-constexpr int LearnableCount()
-{
-  int count = 0;
-  while (count < static_cast<int>(kRows) && kTamblorParameterList[count].learnable)
-    ++count;
-  for (size_t i = static_cast<size_t>(count); i < kRows; ++i)
-    if (kTamblorParameterList[i].learnable)
-      return -1;
-  return count;
-}
 }  // namespace TamblorParameterListRules
 
 static_assert(TamblorParameterListRules::kRows == TamblorParameters::kParameterCount,
               "one row of kTamblorParameterList per ParameterIndex");
 static_assert(TamblorParameterListRules::RowsInIndexOrder(), "kTamblorParameterList rows in ParameterIndex order");
-static_assert(TamblorParameterListRules::LearnableCount() >= 0, "learnable parameters come before the others");
 
-// How many parameters, from the front of the list, a MIDI controller may move.
-inline constexpr int kTamblorLearnableCount = TamblorParameterListRules::LearnableCount();
+// Any thread. Whether a MIDI controller may be bound to parameter index.
+constexpr bool IsTamblorParameterLearnable(int index)
+{
+  return index >= 0 && index < TamblorParameters::kParameterCount && kTamblorParameterList[index].learnable;
+}
 
 // Any thread. Name, vendor, ids, version, channel layouts and capabilities.
 IAudioPluginConfig TamblorConfig(int presetCount = 1);
