@@ -26,7 +26,7 @@ IAudioPluginConfig TamblorConfig(int presetCount)
 
 void SetupTamblorParameters(IAudioPlugin& plugin)
 {
-  for (const TamblorParameterSpec& p : kTamblorParameterList)
+  for (const TamblorParameterRow& p : kTamblorParameterList)
   {
     IParameter* parameter = plugin.Parameter(p.index);
     switch (p.kind)
@@ -51,7 +51,7 @@ namespace
 template <size_t I>
 constexpr auto InitValue()
 {
-  constexpr TamblorParameterSpec p = kTamblorParameterList[I];
+  constexpr TamblorParameterRow p = kTamblorParameterList[I];
   if constexpr (p.kind == KindDouble)
     return p.defaultValue;
   else

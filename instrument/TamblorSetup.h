@@ -30,7 +30,7 @@ struct TamblorParameters
 };
 
 // One row of the parameter list. Defaults are also the factory preset "Init".
-struct TamblorParameterSpec
+struct TamblorParameterRow
 {
   int index;  // its TamblorParameters::ParameterIndex, checked against its row
   const char* name;
@@ -39,7 +39,7 @@ struct TamblorParameterSpec
   bool learnable;  // a MIDI controller may be bound to it
 };
 
-inline constexpr TamblorParameterSpec kTamblorParameterList[] = {
+inline constexpr TamblorParameterRow kTamblorParameterList[] = {
   {TamblorParameters::kLevel, "Level", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
   {TamblorParameters::kTone, "Tone", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
   {TamblorParameters::kTune, "Tune", KindInt, 0, -12, 12, 1, true},
