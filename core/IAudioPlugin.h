@@ -244,6 +244,9 @@ public:
   int MaxBlockFrames() const { return maxBlockFrames; }
   int ProcessingDelay() const { return processingDelay; }
   IEditor* Editor() const { return editor; }
+  // Any thread: where notices raised under plugLock wait (a thread of the
+  // plugin's own marks itself there, IHostNoticeQueue::PluginThread).
+  IHostNoticeQueue& HostNotices() { return hostNotices; }
 
 protected:
   char effectName[kPluginNameSize] = {};
