@@ -98,7 +98,8 @@ public:
   virtual void IdleHook();
   // Control thread.
   virtual void ActiveChanged(bool active);
-  // Control thread under plugLock. Default: MIDI thru to the host.
+  // The thread that delivers MIDI (effProcessEvents: the audio thread in most
+  // hosts), under plugLock. Default: MIDI thru to the host.
   virtual void HandleMidiMessage(IMidiEvent* event);
   virtual void HandleSysEx(ISysExEvent* event);
   // Control thread. outText holds 64 bytes; default: empty text, false.

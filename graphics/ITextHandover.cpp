@@ -31,6 +31,7 @@ void ITextHandover::Store(const char* text) {
                                                         std::memory_order_relaxed))
       break;
     if (s & 1u) {
+      Reached(Step::kWriteWaits);
       std::this_thread::yield();
       s = sequence.load(std::memory_order_relaxed);
     }
@@ -41,6 +42,7 @@ void ITextHandover::Store(const char* text) {
     uint64_t w;
     std::memcpy(&w, buffer + i * 8, 8);
     words[i].store(w, std::memory_order_release);
+    if (i == kWords / 2 - 1) Reached(Step::kWriteHalfDone);
   }
   sequence.store(s + 2, std::memory_order_release);
 }
@@ -49,6 +51,7 @@ void ITextHandover::Load(char (&out)[kCapacity]) const {
   for (;;) {
     const uint32_t before = sequence.load(std::memory_order_acquire);
     if (before & 1u) {
+      Reached(Step::kReadWaits);
       std::this_thread::yield();
       continue;
     }
@@ -56,6 +59,7 @@ void ITextHandover::Load(char (&out)[kCapacity]) const {
       // Acquire loads keep the second look at the count behind them.
       const uint64_t w = words[i].load(std::memory_order_acquire);
       std::memcpy(out + i * 8, &w, 8);
+      if (i == kWords / 2 - 1) Reached(Step::kReadHalfDone);
     }
     if (sequence.load(std::memory_order_relaxed) == before) break;
   }

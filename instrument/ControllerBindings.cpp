@@ -1,8 +1,19 @@
 #include "instrument/ControllerBindings.h"
 
-std::atomic<int> controllerBindings[kBoundParameterCount] = {
-  {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1},
-};
+#include <utility>
+
+namespace
+{
+// Every entry unbound, as a constant: the table is right before any code runs.
+template <size_t... I>
+constexpr std::array<std::atomic<int>, sizeof...(I)> Unbound(std::index_sequence<I...>)
+{
+  return {{((void)I, -1)...}};
+}
+}  // namespace
+
+std::array<std::atomic<int>, kBoundParameterCount> controllerBindings =
+  Unbound(std::make_index_sequence<kBoundParameterCount>());
 
 void UnbindController(int cc)
 {
@@ -15,8 +26,8 @@ void UnbindController(int cc)
 
 int ParameterBoundTo(int cc)
 {
-  for (int i = kLearnableParameterCount - 1; i >= 0; --i)
-    if (controllerBindings[i].load() == cc)
+  for (int i = kBoundParameterCount - 1; i >= 0; --i)
+    if (IsTamblorParameterLearnable(i) && controllerBindings[i].load() == cc)
       return i;
   return -1;
 }

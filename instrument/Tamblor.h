@@ -25,7 +25,8 @@ public:
   void RenderBlock(double** inputs, double** outputs, int frames) override;
   // Audio thread under plugLock: the ringing hit and its tail stop.
   void SilenceVoices() override;
-  // Control thread under plugLock. Queues the message; control changes also drive MIDI learn.
+  // The thread that delivers MIDI (effProcessEvents: the audio thread in most
+  // hosts), under plugLock. Queues the message; control changes also drive MIDI learn.
   void HandleMidiMessage(IMidiEvent* event) override;
 
   // Any thread once constructed: the graphics editor this instrument built, or null.

@@ -2,6 +2,8 @@
 
 #include "vst/VstAbi.h"
 
+#include <utility>
+
 IAudioPluginConfig TamblorConfig(int presetCount)
 {
   IAudioPluginConfig config;
@@ -24,21 +26,46 @@ IAudioPluginConfig TamblorConfig(int presetCount)
 
 void SetupTamblorParameters(IAudioPlugin& plugin)
 {
-  using P = TamblorParameters;
-  plugin.Parameter(P::kLevel)->SetupDouble("Level", 0.5, 0.0, 1.0, 0.0001, "");
-  plugin.Parameter(P::kTone)->SetupDouble("Tone", 0.5, 0.0, 1.0, 0.0001, "");
-  plugin.Parameter(P::kTune)->SetupInt("Tune", 0, -12, 12, "");
-  plugin.Parameter(P::kFine)->SetupInt("Fine", 0, -100, 100, "");
-  plugin.Parameter(P::kDecay)->SetupDouble("Decay", 0.5, 0.0, 1.0, 0.0001, "");
-  plugin.Parameter(P::kAccent)->SetupDouble("Accent", 0.5, 0.0, 1.0, 0.0001, "");
-  plugin.Parameter(P::kMidiTune)->SetupBool("MIDI Tune", false, "");
-  plugin.Parameter(P::kMidiAccent)->SetupBool("MIDI Accent", false, "");
-  plugin.Parameter(P::kLongDecay)->SetupBool("Long Decay", false, "");
-  plugin.Parameter(P::kMidiLearn)->SetupBool("MIDI Learn", false, "");
-  plugin.Parameter(P::kMidiClear)->SetupBool("MIDI Clear", false, "");
+  for (const TamblorParameterRow& p : kTamblorParameterList)
+  {
+    IParameter* parameter = plugin.Parameter(p.index);
+    switch (p.kind)
+    {
+    case KindInt:
+      parameter->SetupInt(p.name, static_cast<int>(p.defaultValue), static_cast<int>(p.minimum),
+                          static_cast<int>(p.maximum), "");
+      break;
+    case KindBool:
+      parameter->SetupBool(p.name, p.defaultValue != 0.0, "");
+      break;
+    default:
+      parameter->SetupDouble(p.name, p.defaultValue, p.minimum, p.maximum, p.step, "");
+      break;
+    }
+  }
 }
+
+namespace
+{
+// AddPreset reads an int for whole-number kinds and a double for the others.
+template <size_t I>
+constexpr auto InitValue()
+{
+  constexpr TamblorParameterRow p = kTamblorParameterList[I];
+  if constexpr (p.kind == KindDouble)
+    return p.defaultValue;
+  else
+    return static_cast<int>(p.defaultValue);
+}
+
+template <size_t... I>
+void AddInitPreset(IAudioPlugin& plugin, std::index_sequence<I...>)
+{
+  plugin.AddPreset("Init", InitValue<I>()...);
+}
+}  // namespace
 
 void AddTamblorInitPreset(IAudioPlugin& plugin)
 {
-  plugin.AddPreset("Init", 0.5, 0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0);
+  AddInitPreset(plugin, std::make_index_sequence<TamblorParameters::kParameterCount>());
 }

@@ -18,8 +18,9 @@ TEST(KeyTranslation, MapsArrowsSpaceDigitsAndLettersOnly) {
   const Case cases[] = {
       {0x20, 0},  {0x26, 1},  {0x28, 2},  {0x25, 3},  {0x27, 4},
       {0x30, 5},  {0x39, 14}, {0x41, 15}, {0x5A, 40}, {0x4D, 27},
-      {0x2F, -1}, {0x3A, -1}, {0x40, -1}, {0x5B, -1}, {0x61, -1},  // numeric pad 1 is not a digit
-      {0x70, -1}, {0x0D, -1}, {0x10, -1}, {0x1B, -1},              // F1, Return, Shift, Escape
+      // Not keys of ours: 0x61 (numeric pad 1) is no digit; F1, Return, Shift, Escape.
+      {0x2F, -1}, {0x3A, -1}, {0x40, -1}, {0x5B, -1}, {0x61, -1},
+      {0x70, -1}, {0x0D, -1}, {0x10, -1}, {0x1B, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(TranslateVirtualKey(c.virtualKey), c.key) << std::hex << c.virtualKey;
 }

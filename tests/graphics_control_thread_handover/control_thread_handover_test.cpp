@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,9 +25,11 @@ public:
   }
   bool Paint(IGraphics*) override {
     painted = Value();
+    if (afterRead) afterRead();
     return true;
   }
   double painted = -1.0;  // GUI thread only
+  std::function<void()> afterRead;  // runs inside Paint, once the value is read
 };
 
 class RecordingReadout : public ITextControl {
@@ -36,9 +39,11 @@ public:
     char text[ITextHandover::kCapacity];
     Text(text);
     painted = text;
+    if (afterRead) afterRead();
     return ITextControl::Paint(graphics);
   }
   std::string painted;  // GUI thread only
+  std::function<void()> afterRead;  // runs inside Paint, once the text is read
 };
 
 void Tick(IGraphics& editor) {
@@ -100,25 +105,141 @@ TEST(ControlThreadHandover, PaintingWhileAnotherThreadAppliesValuesLosesNoChange
   }
 }
 
-TEST(ControlThreadHandover, ConcurrentWritersNeverTearTheText) {
-  ITextHandover text("start");
-  const std::string a(100, 'a'), b(60, 'b');
-  std::atomic<int> running{2};
-  auto writer = [&](const std::string& s) {
-    for (int i = 0; i < 2000; ++i) text.Store(s.c_str());
-    --running;
+// The plugin side changes a knob and a readout after their paint has read the
+// old value and text but before the paint is over: both must stay dirty, and
+// the next tick shows the new ones.
+TEST(ControlThreadHandover, AChangeThatLandsDuringAPaintIsPaintedNextTick) {
+  GraphicsTestPlugin plugin;
+  MemoryImageEditor* editor = new MemoryImageEditor(&plugin, 100, 100);
+  RecordingKnob* knob = new RecordingKnob(&plugin, 0);
+  RecordingReadout* readout = new RecordingReadout(&plugin);
+  editor->AddControl(knob);
+  editor->AddControl(readout);
+  plugin.AttachEditor(editor);
+  Tick(*editor);
+  ASSERT_FALSE(knob->NeedsPaint());
+  ASSERT_FALSE(readout->NeedsPaint());
+
+  auto fromThePluginSide = [&](auto change) {
+    return [&plugin, change] {
+      std::thread pluginSide([&plugin, change] {
+        std::lock_guard<IReentrantLock> guard(plugin.plugLock);
+        change();
+      });
+      pluginSide.join();
+    };
   };
-  std::thread w1(writer, a), w2(writer, b);
-  int loads = 0;
-  while (running > 0 || loads == 0) {
+  knob->afterRead = fromThePluginSide([editor] { editor->ApplyParameterFromPlug(0, 0.75, true); });
+  readout->afterRead = fromThePluginSide([readout] { readout->SetText("late"); });
+  editor->ApplyParameterFromPlug(0, 0.25, true);
+  readout->SetText("early");
+  Tick(*editor);
+  EXPECT_EQ(knob->painted, 0.25);
+  EXPECT_EQ(readout->painted, "early");
+  EXPECT_TRUE(knob->NeedsPaint());
+  EXPECT_TRUE(readout->NeedsPaint());
+
+  knob->afterRead = nullptr;
+  readout->afterRead = nullptr;
+  Tick(*editor);
+  EXPECT_EQ(knob->painted, 0.75);
+  EXPECT_EQ(readout->painted, "late");
+  EXPECT_FALSE(knob->NeedsPaint());
+  EXPECT_FALSE(readout->NeedsPaint());
+}
+
+// A one-way latch: opened by one thread, waited for by another.
+class Gate {
+public:
+  void Open() { open = true; }
+  void Wait() const {
+    while (!open) std::this_thread::yield();
+  }
+
+private:
+  std::atomic<bool> open{false};
+};
+
+// Routes the handover's step hook to the test that is running; set before its
+// threads start and cleared after they are joined.
+std::function<void(const ITextHandover*, ITextHandover::Step)> onStep;
+
+class TextHandoverSteps : public ::testing::Test {
+protected:
+  void Install(std::function<void(const ITextHandover*, ITextHandover::Step)> f) {
+    onStep = std::move(f);
+    ITextHandover::SetStepHook([](const ITextHandover* h, ITextHandover::Step step) { onStep(h, step); });
+  }
+  void TearDown() override {
+    ITextHandover::SetStepHook(nullptr);
+    onStep = nullptr;
+  }
+  std::string Read(const ITextHandover& text) {
     char out[ITextHandover::kCapacity];
     text.Load(out);
-    const std::string got(out);
-    ASSERT_TRUE(got == a || got == b || got == "start") << got;
-    ++loads;
+    return out;
   }
-  w1.join();
-  w2.join();
+  // Longer than half the storage, so that half a copy of one and half of the
+  // other is neither.
+  const std::string a = std::string(120, 'a'), b = std::string(120, 'b');
+};
+
+// A whole write lands while a reader has copied half the old text: the reader
+// must notice and read again instead of answering half of each.
+TEST_F(TextHandoverSteps, AReadOvertakenHalfwayByAWriteReadsAgain) {
+  ITextHandover text(a.c_str());
+  std::atomic<int> overtaken{0};
+  Install([&](const ITextHandover* h, ITextHandover::Step step) {
+    if (h != &text || step != ITextHandover::Step::kReadHalfDone || overtaken++ > 0) return;
+    std::thread writer([&] { text.Store(b.c_str()); });
+    writer.join();
+  });
+  const std::string got = Read(text);
+  EXPECT_EQ(overtaken.load(), 2);  // the first copy, then the one that was not overtaken
+  EXPECT_EQ(got, b);
+}
+
+// A reader that arrives while a writer is halfway waits for the whole text.
+TEST_F(TextHandoverSteps, AReadDuringAWriteWaitsForTheWholeText) {
+  ITextHandover text(a.c_str());
+  Gate writerHalfway, readerWaited;
+  Install([&](const ITextHandover* h, ITextHandover::Step step) {
+    if (h != &text) return;
+    if (step == ITextHandover::Step::kWriteHalfDone) {
+      writerHalfway.Open();
+      readerWaited.Wait();
+    }
+    if (step == ITextHandover::Step::kReadWaits) readerWaited.Open();
+  });
+  std::thread writer([&] { text.Store(b.c_str()); });
+  writerHalfway.Wait();
+  const std::string got = Read(text);
+  readerWaited.Open();  // a reader that did not wait must not leave the writer stuck
+  writer.join();
+  EXPECT_EQ(got, b);
+}
+
+// A second writer that arrives while the first is halfway waits its turn, so
+// the text ends as the second one whole.
+TEST_F(TextHandoverSteps, TwoWritersTakeTurns) {
+  ITextHandover text("start");
+  Gate firstHalfway, secondWaited;
+  std::atomic<bool> firstSeen{false};
+  Install([&](const ITextHandover* h, ITextHandover::Step step) {
+    if (h != &text) return;
+    if (step == ITextHandover::Step::kWriteHalfDone && !firstSeen.exchange(true)) {
+      firstHalfway.Open();
+      secondWaited.Wait();
+    }
+    if (step == ITextHandover::Step::kWriteWaits) secondWaited.Open();
+  });
+  std::thread first([&] { text.Store(a.c_str()); });
+  firstHalfway.Wait();
+  std::thread second([&] { text.Store(b.c_str()); });
+  second.join();
+  secondWaited.Open();  // a second writer that did not wait must not leave the first stuck
+  first.join();
+  EXPECT_EQ(Read(text), b);
 }
 
 }  // namespace

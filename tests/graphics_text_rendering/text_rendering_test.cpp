@@ -146,18 +146,6 @@ TEST_F(TextRendering, StylesDifferingOnlyInQualityOrColourShareOneFont) {
   EXPECT_EQ(IFontCache::Instance().Count(), before + 3);
 }
 
-TEST_F(TextRendering, ReadoutControlPaintsItsText) {
-  ITextStyle style;
-  style.color = IArgbColor(255, 238, 158, 0);
-  style.quality = QualityNonAntialiased;
-  ITextControl* readout = new ITextControl(&plugin, IBounds(10, 10, 110, 50), style, "0.5000 ");
-  editor.AddControl(readout);
-  const IBounds all(0, 0, 120, 60);
-  editor.PaintRegion(&all);
-  int outside = 0;
-  EXPECT_GT(Lit(IBounds(10, 10, 110, 50), &outside), 0);
-}
-
 }  // namespace
 
 // The same texts must land on the same pixels in every build: these are the
@@ -196,33 +184,53 @@ TEST_F(TextRendering, TextsMeasureAsTheWindowsFontMapperSizesThem) {
   }
 }
 
-TEST_F(TextRendering, TheReadoutTextCoversTheSamePixelsAsInTheWindowsBuild) {
-  // "0.7500 " centred in (4, 2, 56, 140), rows 4 to 10 of the back buffer from column 13.
-  const char* const expected[] = {
-      ".###.....#####.####...###...###.",
-      "#...#........#.#.....#...#.#...#",
-      "#...#.......#..####..#...#.#...#",
-      "#...#.......#......#.#...#.#...#",
-      "#...#......#.......#.#...#.#...#",
-      "#...#......#.......#.#...#.#...#",
-      ".###..#...#....####...###...###.",
-  };
-  ITextStyle style = ReadoutLike(12, TextNormal);
-  const IBounds rect(4, 2, 56, 140);
-  ASSERT_TRUE(editor.RenderText(&style, "0.7500 ", &rect));
-  editor.BackBuffer()->FlushNativeDrawing();
-  int outside = 0;
-  EXPECT_EQ(Lit(IBounds(13, 4, 45, 11), &outside), 76);
-  EXPECT_EQ(outside, 0);
-  RasterSysBitmap* b = editor.BackBuffer();
-  for (int row = 0; row < 7; ++row) {
-    std::string shown;
-    for (int col = 0; col < 32; ++col) {
-      const uint32_t p = b->Pixels()[(4 + row) * b->RowPixels() + 13 + col] & 0xFFFFFF;
-      shown += p == 0xEE9E00u ? '#' : p == 0 ? '.' : '?';
+// "0.7500 " centred in (4, 2, 56, 140): rows 4 to 10 of the back buffer from column 13.
+const IBounds kReadoutRect(4, 2, 56, 140);
+const char* const kReadoutMask[] = {
+    ".###.....#####.####...###...###.",
+    "#...#........#.#.....#...#.#...#",
+    "#...#.......#..####..#...#.#...#",
+    "#...#.......#......#.#...#.#...#",
+    "#...#......#.......#.#...#.#...#",
+    "#...#......#.......#.#...#.#...#",
+    ".###..#...#....####...###...###.",
+};
+
+class ReadoutText : public TextRendering {
+protected:
+  // The 76 lit pixels must be exactly those of the mask, and nothing lit elsewhere.
+  void ExpectTheMask() {
+    editor.BackBuffer()->FlushNativeDrawing();
+    int outside = 0;
+    EXPECT_EQ(Lit(IBounds(13, 4, 45, 11), &outside), 76);
+    EXPECT_EQ(outside, 0);
+    RasterSysBitmap* b = editor.BackBuffer();
+    for (int row = 0; row < 7; ++row) {
+      std::string shown;
+      for (int col = 0; col < 32; ++col) {
+        const uint32_t p = b->Pixels()[(4 + row) * b->RowPixels() + 13 + col] & 0xFFFFFF;
+        shown += p == 0xEE9E00u ? '#' : p == 0 ? '.' : '?';
+      }
+      EXPECT_EQ(shown, kReadoutMask[row]) << "row " << 4 + row;
     }
-    EXPECT_EQ(shown, expected[row]) << "row " << 4 + row;
   }
+};
+
+TEST_F(ReadoutText, TheReadoutTextCoversTheSamePixelsAsInTheWindowsBuild) {
+  ITextStyle style = ReadoutLike(12, TextNormal);
+  ASSERT_TRUE(editor.RenderText(&style, "0.7500 ", &kReadoutRect));
+  ExpectTheMask();
+}
+
+// The readout control paints the text it was last given, in its own style and
+// rectangle: the same pixels as the text drawn there directly, not just some.
+TEST_F(ReadoutText, AReadoutControlPaintsItsLatestTextInItsStyleAndPlace) {
+  ITextControl* readout = new ITextControl(&plugin, kReadoutRect, ReadoutLike(12, TextNormal), "0.5000 ");
+  editor.AddControl(readout);
+  readout->SetText("0.7500 ");
+  const IBounds all(0, 0, 120, 60);
+  editor.PaintRegion(&all);
+  ExpectTheMask();
 }
 
 

@@ -241,6 +241,10 @@ TEST_F(HostCommandLine, FailuresExitNonZeroAndWriteNothing)
       {"render " PROBE_PATH + out + "--demo --set Nothing=0.5", 1, "no parameter named"},
       {"render " PROBE_PATH + out + "--demo --precision 48", 2, "--precision"},
       {"render " PROBE_PATH + out + "--demo --blocks 0,0", 2, "--blocks"},
+      // Whole numbers only, with nothing after them: a prefix that parses is not enough.
+      {"render " PROBE_PATH + out + "--demo --sample-rate 48000x", 2, "--sample-rate"},
+      {"render " PROBE_PATH + out + "--demo --block-size 1e3", 2, "--block-size"},
+      {"render " PROBE_PATH + out + "--demo --blocks '64,128;256'", 2, "--blocks"},
       {"render " PROBE_PATH + out, 2, "exactly one of"},
       {"render " PROBE_PATH " " + Path("nodir/out.wav") + " --demo", 1, "cannot create"},
       {"save " PROBE_PATH " " + Path("x.fxp") + " --set Gain=2", 2, "normalized"},

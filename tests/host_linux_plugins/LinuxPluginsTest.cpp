@@ -16,11 +16,10 @@ namespace
 constexpr const char* kAmsynth = "/usr/lib/vst/amsynth_vst.so";
 constexpr const char* kKars = "/usr/lib/vst/Kars-vst.so";
 
-std::unique_ptr<hostkit::Plugin> LoadOrSkip(const char* path, bool* skipped)
+// scripts/setup installs both packages: a missing plugin is a machine that
+// was not set up, and the test says so instead of passing untested.
+std::unique_ptr<hostkit::Plugin> LoadInstalled(const char* path)
 {
-  *skipped = !hostkit::FileExists(path);
-  if (*skipped)
-    return nullptr;
   std::string error;
   std::unique_ptr<hostkit::Plugin> plugin = hostkit::Plugin::Load(path, &error);
   EXPECT_TRUE(plugin) << error;
@@ -32,11 +31,9 @@ std::unique_ptr<hostkit::Plugin> LoadOrSkip(const char* path, bool* skipped)
   return plugin;
 }
 
-#define LOAD_OR_SKIP(var, path)                                 \
-  bool var##Skipped = false;                                    \
-  auto var = LoadOrSkip(path, &var##Skipped);                   \
-  if (var##Skipped)                                             \
-    GTEST_SKIP() << path << " is not installed";                \
+#define LOAD_INSTALLED(var, path, package)                                                       \
+  ASSERT_TRUE(hostkit::FileExists(path)) << path << " is missing: scripts/setup installs " package; \
+  auto var = LoadInstalled(path);                                                                \
   ASSERT_TRUE(var)
 
 std::vector<hostkit::TimelineEvent> Chord()
@@ -92,7 +89,7 @@ TEST(HostLinuxPlugins, KarsLoadsThroughMainAndStartsNotesOnTheirFrame)
 {
   for (const std::vector<int>& blocks : {std::vector<int>{512}, std::vector<int>{1, 64, 0, 333}, std::vector<int>{999}})
   {
-    LOAD_OR_SKIP(kars, kKars);
+    LOAD_INSTALLED(kars, kKars, "dpf-plugins-vst");
     EXPECT_STREQ(kars->EntryName(), "main");
     EXPECT_EQ(kars->EffectName(), "Kars");
     const auto audio = Render(*kars, blocks, 30000);
@@ -105,7 +102,7 @@ TEST(HostLinuxPlugins, KarsLoadsThroughMainAndStartsNotesOnTheirFrame)
 
 TEST(HostLinuxPlugins, AmsynthRendersAndRestoresItsChunk)
 {
-  LOAD_OR_SKIP(synth, kAmsynth);
+  LOAD_INSTALLED(synth, kAmsynth, "amsynth");
   EXPECT_STREQ(synth->EntryName(), "VSTPluginMain");
   EXPECT_TRUE(synth->HasChunks());
   ASSERT_GT(synth->ParameterCount(), 10);
@@ -123,7 +120,7 @@ TEST(HostLinuxPlugins, AmsynthRendersAndRestoresItsChunk)
   hostkit::FxFile file;
   ASSERT_TRUE(hostkit::ParseFxFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &file, &error));
 
-  LOAD_OR_SKIP(restored, kAmsynth);
+  LOAD_INSTALLED(restored, kAmsynth, "amsynth");
   restored->SetParameter(parameter, 0.9f);
   ASSERT_TRUE(hostkit::ApplyFxFile(*restored, file, &error, &warning)) << error;
   EXPECT_NEAR(restored->GetParameter(parameter), synth->GetParameter(parameter), 1e-4);

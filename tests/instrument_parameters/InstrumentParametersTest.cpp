@@ -141,21 +141,46 @@ TEST(InstrumentParameters, LongDecayDuringAHitChangesOnlyTheNextHit)
   for (size_t i = 0; i < ringing.size(); ++i)
     ASSERT_EQ(ringing[i], unchanged[i]) << "frame " << i;
 
+  // The next hit rings five times longer: over the same 11 periods of its
+  // 55 Hz ring (9600 samples, a second after the hit) its envelope falls by
+  // the fifth root of what the steady hit's falls by.
   toggled.NoteOn(0);
   steady.NoteOn(0);
-  toggled.Render64(512, 512);
-  steady.Render64(512, 512);
-  EXPECT_DOUBLE_EQ(toggled.plug->Voice().decayTime, 5.0 * steady.plug->Voice().decayTime);
+  auto fall = [](TamblorHarness& h) {
+    const std::vector<double> out = h.Render64(48000 + 9600 + 873, 512);
+    double early = 0.0, late = 0.0;
+    for (size_t i = 0; i < 873; ++i)
+    {
+      early = std::max(early, std::fabs(out[48000 + i]));
+      late = std::max(late, std::fabs(out[57600 + i]));
+    }
+    return std::log(late / early);
+  };
+  const double steadyFall = fall(steady), toggledFall = fall(toggled);
+  ASSERT_LT(toggledFall, 0.0);
+  EXPECT_NEAR(steadyFall / toggledFall, 5.0, 0.01);
 }
 
+// The defaults that effOpen applied reach the voice: after the glide a hit
+// rings at 55 Hz (MIDI Tune off, so the note does not matter), and its ring
+// is a quarter of that of a hit at full accent (amplitude 3.5 of 14).
 TEST(InstrumentParameters, ASoundingHitAfterOpenRingsAtFiftyFiveHertz)
 {
-  TamblorHarness h(48000, 512);
-  h.NoteOn(0, 60, 100);
-  h.Render64(512, 512);
-  const DrumVoice& v = h.plug->Voice();
-  EXPECT_DOUBLE_EQ(v.baseFrequency, 55.0);
-  EXPECT_DOUBLE_EQ(v.amplitude, 3.5);
+  TamblorHarness h(48000, 512), loud(48000, 512);
+  loud.SetParameter(Tamblor::kAccent, 1.0f);
+  for (TamblorHarness* one : {&h, &loud})
+    one->NoteOn(0, 60, 100);
+  const std::vector<double> out = h.Render64(48000, 512);
+  EXPECT_NEAR(MeasuredFrequency(out, 9600, 48000.0), 55.0, 0.1);
+  const std::vector<double> full = loud.Render64(48000, 512);
+  double peak = 0.0, fullPeak = 0.0;
+  for (size_t i = 24000; i < 48000; ++i)
+  {
+    peak = std::max(peak, std::fabs(out[i]));
+    fullPeak = std::max(fullPeak, std::fabs(full[i]));
+  }
+  ASSERT_GT(fullPeak, 0.0);
+  EXPECT_NEAR(peak / fullPeak, 0.25, 0.0025);
 }
 
 // Level, Tone and Accent each have their own place in the first sample of a

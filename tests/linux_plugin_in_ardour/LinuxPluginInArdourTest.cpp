@@ -184,6 +184,8 @@ double PitchHz(const Samples& x, int64_t from, int64_t to)
 
 TEST(LinuxPluginInArdour, PlaysEachNoteOnItsFrameAtItsPitchAndAsOurHostDoes)
 {
+  ASSERT_TRUE(fs::exists(fs::path(kArdourLibraries) / "ardour-vst-scanner"))
+      << "Ardour is missing: scripts/setup installs the ardour package";
   ArdourSession ardour;
   std::string log;
   ASSERT_TRUE(ardour.Index(&log)) << log;

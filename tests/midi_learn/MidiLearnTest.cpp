@@ -78,6 +78,21 @@ TEST_F(MidiLearn, LearningWithNothingMovedOnlyUnbinds)
   EXPECT_EQ(h.plug->Parameter(Tamblor::kLevel)->Value(), 0.5);
 }
 
+// The learn switches are not learnable: even a binding that reached the table
+// moves neither, while a learnable parameter on the same controller moves.
+TEST_F(MidiLearn, NoControllerMovesTheLearnSwitches)
+{
+  TamblorHarness h;
+  controllerBindings[Tamblor::kMidiLearn] = 40;
+  controllerBindings[Tamblor::kMidiClear] = 41;
+  controllerBindings[Tamblor::kLevel] = 41;
+  h.Controller(40, 127);
+  h.Controller(41, 127);
+  EXPECT_EQ(h.plug->Parameter(Tamblor::kMidiLearn)->Value(), 0.0);
+  EXPECT_EQ(h.plug->Parameter(Tamblor::kMidiClear)->Value(), 0.0);
+  EXPECT_EQ(h.plug->Parameter(Tamblor::kLevel)->Value(), 1.0);
+}
+
 TEST_F(MidiLearn, AControllerOnASwitchRoundsButTheReadoutShowsThePosition)
 {
   TamblorHarness h;

@@ -46,9 +46,7 @@ TEST(DecimalText, WritersAreBoundedAndTerminated)
 TEST(DecimalText, PointSurvivesACommaLocale)
 {
   CommaLocale locale;
-  if (!locale.Active()) {
-    GTEST_SKIP() << "no locale with a decimal comma is installed";
-  }
+  ASSERT_TRUE(locale.Active()) << CommaLocale::kMissing;
   char out[32];
   FormatFixed(0.125, 3, out, sizeof out);
   EXPECT_STREQ(out, "0.125");

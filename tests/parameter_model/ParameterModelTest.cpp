@@ -247,9 +247,7 @@ TEST(ParameterModel, LongTextsAreCutToTheirFields)
 TEST(ParameterModel, DisplayUsesAPointUnderACommaLocale)
 {
   CommaLocale locale;
-  if (!locale.Active()) {
-    GTEST_SKIP() << "no locale with a decimal comma is installed";
-  }
+  ASSERT_TRUE(locale.Active()) << CommaLocale::kMissing;
   IParameter p;
   p.SetupDouble("Level", 0.5, 0.0, 1.0, 0.0001, "");
   EXPECT_EQ(Display(p, p.Value()), "0.5000");

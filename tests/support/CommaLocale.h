@@ -1,6 +1,7 @@
 #pragma once
 // Switches the C locale to one whose decimal separator is a comma, as a host
-// may do, and back to "C" when it goes out of scope.
+// may do, and back to "C" when it goes out of scope. kMissing names what
+// should have provided one, for a test to fail with rather than pass untested.
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,11 @@ public:
   }
   ~CommaLocale() { std::setlocale(LC_ALL, "C"); }
   bool Active() const { return active; }
+#ifdef _WIN32
+  static constexpr const char* kMissing = "no locale with a decimal comma: Wine's German locale was expected";
+#else
+  static constexpr const char* kMissing = "no locale with a decimal comma: scripts/setup installs locales-all";
+#endif
 
 private:
   static bool CommaIsSeparator()

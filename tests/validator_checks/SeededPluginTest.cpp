@@ -130,8 +130,14 @@ TEST(SeededPlugins, AllocatingPluginStillPassesTheSignalTests)
 {
   // Its fault is only the allocation: the other tests must not blame it.
   SuiteRun run = Validate(CHECKS_ALLOCATING_PLUGIN, 3, {"audio-processing", "state-restoration"});
-  for (const TestResult& result : run.results)
-    EXPECT_EQ(result.outcome, Outcome::Pass) << ResultReport::FormatLine(result);
+  EXPECT_EQ(run.results.size(), 2u);
+  for (const char* name : {"audio-processing", "state-restoration"})
+  {
+    const TestResult* result = Find(run, name);
+    ASSERT_NE(result, nullptr) << name << " did not run";
+    EXPECT_EQ(result->outcome, Outcome::Pass) << ResultReport::FormatLine(*result);
+  }
+  EXPECT_EQ(run.status, 0);
 }
 
 }  // namespace

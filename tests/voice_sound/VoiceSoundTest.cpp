@@ -64,11 +64,9 @@ TEST(VoiceSound, CoefficientsAt48k)
   EXPECT_EQ(v.levelFilter.b1, -v.levelFilter.b0);
   EXPECT_NEAR(v.levelFilter.a1, -0.9995568, 5e-8);
   EXPECT_DOUBLE_EQ(v.decayTime, 0.1905);
-  EXPECT_NEAR(std::exp(-1.0 / (v.decayTime * 48000.0)), 0.99989064, 5e-9);
   EXPECT_NEAR(v.outputFilter.b0, 0.8198183, 5e-8);
   EXPECT_EQ(v.outputFilter.b1, -v.outputFilter.b0);
   EXPECT_DOUBLE_EQ(v.outputFilter.a1, v.levelFilter.a1);
-  EXPECT_NEAR(std::exp(-1.0 / (48000.0 * v.tailTime)), 0.99979169, 5e-9);
   EXPECT_DOUBLE_EQ(v.amplitude, 3.5);
   EXPECT_DOUBLE_EQ(v.player.amplitude, 3.5);
   // The tone time constant at the ends of the knob: 1.044 ms and 0.044 ms.
@@ -83,6 +81,32 @@ TEST(VoiceSound, CoefficientsAt48k)
   v.decay = 1.0;
   v.Trigger();
   EXPECT_DOUBLE_EQ(v.decayTime, 1.85);
+}
+
+// The decay and tail factors as the output shows them. Once the glide is over
+// the ring is a 55 Hz sine whose envelope falls by the decay factor each
+// sample: 9600 samples are exactly 11 of its periods, so the peaks of two
+// periods that far apart differ by the factor to the 9600th power. The tail
+// of a hit retriggered at level 0 is all that sounds, and falls by the tail
+// factor from one sample to the next.
+TEST(VoiceSound, DecayAndTailFactorsAt48kAsRendered)
+{
+  DrumVoice v;
+  SetDefaults(v);
+  v.ApplySampleRate(48000.0);
+  v.Trigger();
+  const std::vector<double> ring = Render(v, 72000);
+  const size_t period = 873, early = 48000, late = early + 9600;
+  const double decayFactor = std::pow(PeakBetween(ring, late, late + period) /
+                                      PeakBetween(ring, early, early + period), 1.0 / 9600.0);
+  EXPECT_NEAR(decayFactor, 0.99989064, 5e-9);
+
+  v.level = 0.0;
+  v.Trigger();
+  const std::vector<double> tail = Render(v, 4800);
+  ASSERT_GT(std::fabs(tail[0]), 1e-4);
+  for (size_t i : {size_t(0), size_t(2400), size_t(4798)})
+    EXPECT_NEAR(tail[i + 1] / tail[i], 0.99979169, 5e-9) << i;
 }
 
 // The attack lasts its table's 5.94 ms at every rate; the sample after its last

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/IStateChunk.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/vst_support/TestPlugin.h"
 
 namespace
@@ -126,10 +127,18 @@ TEST_F(Dispatcher, ProgramNamesAreCutToTheHostField)
   EXPECT_EQ(plug.Calls("PresetChanged"), 1);
   EXPECT_EQ(std::strlen(plug.PresetName(0)), 255u);
 
-  std::memset(name, '#', sizeof(name));
+  // Both ways of asking give the host's field: 23 characters, the terminator,
+  // and nothing past it.
+  for (int opcode : {effGetProgramName, effGetProgramNameIndexed})
+  {
+    std::memset(name, '#', sizeof(name));
+    instance.Call(opcode, 0, 0, name);
+    EXPECT_EQ(std::string(name), std::string(kVstMaxProgNameLen - 1, 'a')) << opcode;
+    EXPECT_EQ(std::string(name + kVstMaxProgNameLen, sizeof(name) - kVstMaxProgNameLen),
+              std::string(sizeof(name) - kVstMaxProgNameLen, '#'))
+        << opcode;
+  }
   EXPECT_EQ(instance.Call(effGetProgramNameIndexed, 0, 0, name), 1);
-  EXPECT_EQ(std::string(name), std::string(kVstMaxProgNameLen - 1, 'a'));
-  EXPECT_EQ(name[kVstMaxProgNameLen], '#');  // nothing written past the field
 
   std::memset(name, '#', sizeof(name));
   EXPECT_EQ(instance.Call(effGetProgramNameIndexed, 5, 0, name), 0);
@@ -181,29 +190,18 @@ TEST_F(Dispatcher, ParameterTextsStayInTheirFields)
 
 TEST_F(Dispatcher, DisplayIgnoresTheCLocale)
 {
-  // A host in a comma locale must still see a point (when that locale exists).
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = old ? old : "C";
-  bool commaLocale = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "German_Germany.1252", "German"})
-  {
-    if (std::setlocale(LC_NUMERIC, name))
-    {
-      commaLocale = true;
-      break;
-    }
-  }
-  if (!commaLocale)
-    GTEST_SKIP() << "no comma locale installed";
+  // A host in a comma locale must still see and give a point.
   char text[32] = {};
-  instance.Call(effGetParamDisplay, ParamLevel, 0, text);
-  double value = 0.0;
-  const intptr_t parsed = instance.Call(effString2Parameter, ParamLevel, 0, const_cast<char*>("0.25"));
-  value = plug.Parameter(ParamLevel)->Value();
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  intptr_t parsed = 0;
+  {
+    CommaLocale locale;
+    ASSERT_TRUE(locale.Active()) << CommaLocale::kMissing;
+    instance.Call(effGetParamDisplay, ParamLevel, 0, text);
+    parsed = instance.Call(effString2Parameter, ParamLevel, 0, const_cast<char*>("0.25"));
+  }
   EXPECT_STREQ(text, "0.50");
   EXPECT_EQ(parsed, 1);
-  EXPECT_DOUBLE_EQ(value, 0.25);
+  EXPECT_DOUBLE_EQ(plug.Parameter(ParamLevel)->Value(), 0.25);
 }
 
 TEST_F(Dispatcher, TypedTextBecomesAValue)
