@@ -29,6 +29,8 @@ VIAddVersionKey "FileDescription" "${PRODUCT} installer"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 
+ComponentText "Choose the parts to install. The plugins go to the folders hosts scan."
+DirText "The factory kicks, README.txt, LICENSES.txt and the uninstaller go into this folder."
 Page components
 Page directory
 Page instfiles
