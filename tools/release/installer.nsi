@@ -52,10 +52,18 @@ Var folderMade
   ${EndIf}
 !macroend
 
-; Notes in $folderMade whether FOLDER is about to be made by this install.
-!macro NoteFolder FOLDER
+; Notes in $folderMade whether FOLDER is made by this install, or was made by
+; an earlier install of ours that recorded it under NAME (a reinstall keeps
+; that, so the uninstaller still takes the folder back).
+!macro NoteFolder NAME FOLDER
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "${NAME}Folder"
+  ReadRegDWORD $1 HKLM "${UNINSTALL_KEY}" "${NAME}FolderMade"
   ${If} ${FileExists} "${FOLDER}\*.*"
     StrCpy $folderMade 0
+    ${If} $0 == "${FOLDER}"
+    ${AndIf} $1 == 1
+      StrCpy $folderMade 1
+    ${EndIf}
   ${Else}
     StrCpy $folderMade 1
   ${EndIf}
@@ -63,7 +71,7 @@ Var folderMade
 
 ; Puts SOURCE into FOLDER and remembers both the folder and whether it was made, under NAME.
 !macro PutPlugin NAME FOLDER SOURCE
-  !insertmacro NoteFolder "${FOLDER}"
+  !insertmacro NoteFolder ${NAME} "${FOLDER}"
   SetOutPath "${FOLDER}"
   File "${SOURCE}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "${NAME}Folder" "${FOLDER}"
@@ -83,11 +91,12 @@ Var folderMade
 !macroend
 
 Section "-Texts and uninstaller"
-  !insertmacro NoteFolder "$INSTDIR"
+  !insertmacro NoteFolder Install "$INSTDIR"
   SetOutPath "$INSTDIR"
   File "${STAGE}/README.txt"
   File "${STAGE}/LICENSES.txt"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallFolder" "$INSTDIR"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "InstallFolderMade" $folderMade
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
