@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 WINE32 = scripts/wine-run win32
 VALIDATE_LEVEL ?= 10
 
-.PHONY: all setup native linux win32 win64 plain tsan test demo validate fuzz bench mutants presets sounds clean
+.PHONY: all setup native linux win32 win64 plain tsan test demo dist validate fuzz bench mutants presets sounds clean
 
 all: demo
 
@@ -29,6 +29,11 @@ test: setup native linux win32 win64 plain tsan
 
 demo: setup linux win32 win64
 	@scripts/demo
+
+# The releases (zip, installer, tarball, .deb, SHA256SUMS) into dist/, from a
+# clean tree only.
+dist: setup linux win32 win64
+	@scripts/dist
 
 validate: setup linux win32 win64
 	@scripts/validate $(VALIDATE_LEVEL)
@@ -73,4 +78,4 @@ mutants: setup
 	@python3 tools/mutants/mutants.py --jobs $(JOBS) --filter '$(MUTANTS_FILTER)'
 
 clean:
-	rm -rf build/native build/linux build/win32 build/win64 build/plain build/tsan build/bench build/bench-win32 build/fuzz build/mutants out
+	rm -rf build/native build/linux build/win32 build/win64 build/plain build/tsan build/bench build/bench-win32 build/fuzz build/mutants out dist

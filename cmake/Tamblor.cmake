@@ -21,6 +21,9 @@ if(WIN32)
   endif()
   # Hosts ship no mingw runtime DLLs: link the runtime in.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # No link time in the PE header: the same commit gives the same DLL in any
+  # checkout, so a release can be rebuilt byte for byte.
+  add_link_options(-Wl,--no-insert-timestamp)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 elseif(TAMBLOR_LINUX_PRODUCT)
   set(TAMBLOR_PLATFORM linux)
