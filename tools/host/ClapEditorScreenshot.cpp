@@ -35,8 +35,8 @@ struct ClapIdle
       hostkit::ClapInputEvents none;
       hostkit::ClapOutputEvents out;
       plugin.FlushParameters(none, &out);
-      for (const auto& event : out.Events())
-        edits.List()->try_push(edits.List(), &event.Header());
+      for (size_t i = 0; i < out.Count(); ++i)
+        edits.List()->try_push(edits.List(), &out.At(i));
     }
   }
 };
@@ -45,16 +45,16 @@ struct ClapIdle
 void PrintDragReport(hostkit::ClapPlugin& plugin, const hostkit::ClapOutputEvents& edits)
 {
   std::printf("edits:");
-  for (const auto& event : edits.Events())
+  for (size_t i = 0; i < edits.Count(); ++i)
   {
-    const clap_event_header& h = event.Header();
+    const clap_event_header& h = edits.At(i);
     if (h.space_id != CLAP_CORE_EVENT_SPACE_ID)
       continue;
     if (h.type == CLAP_EVENT_PARAM_GESTURE_BEGIN || h.type == CLAP_EVENT_PARAM_GESTURE_END)
       std::printf(" %c%u", h.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? 'b' : 'e',
-                  event.As<clap_event_param_gesture>().param_id);
+                  edits.As<clap_event_param_gesture>(i).param_id);
     else if (h.type == CLAP_EVENT_PARAM_VALUE)
-      std::printf(" v%u=%g", event.As<clap_event_param_value>().param_id, event.As<clap_event_param_value>().value);
+      std::printf(" v%u=%g", edits.As<clap_event_param_value>(i).param_id, edits.As<clap_event_param_value>(i).value);
   }
   std::printf("\nparameters:");
   for (uint32_t i = 0; i < plugin.ParameterCount(); ++i)

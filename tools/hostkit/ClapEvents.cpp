@@ -159,32 +159,46 @@ bool CLAP_ABI ClapOutputEvents::TryPush(const clap_output_events* list, const cl
     self->Fault("pushed an event of size " + std::to_string(event->size) + ", smaller than its header");
     return false;
   }
-  const std::string what = "output event of type " + std::to_string(event->type);
+  // Built only for a fault: a push must not allocate on the audio thread.
+  auto what = [event] { return "output event of type " + std::to_string(event->type); };
   if (event->space_id == CLAP_CORE_EVENT_SPACE_ID)
   {
     const uint32_t expected = ClapCoreEventSize(event->type);
     if (expected == 0)
-      self->Fault(what + " is no core event type");
+      self->Fault(what() + " is no core event type");
     else if (event->size != expected)
-      self->Fault(what + " declares size " + std::to_string(event->size) + ", not " + std::to_string(expected));
+      self->Fault(what() + " declares size " + std::to_string(event->size) + ", not " + std::to_string(expected));
   }
   // NOTE_END's time is not read by hosts; every other event is placed in the block.
   const bool timed = !(event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_NOTE_END);
   if (timed)
   {
     if ((self->frames > 0 && event->time >= self->frames) || (self->frames == 0 && event->time != 0))
-      self->Fault(what + " at frame " + std::to_string(event->time) + " lies outside a call of " +
+      self->Fault(what() + " at frame " + std::to_string(event->time) + " lies outside a call of " +
                   std::to_string(self->frames) + " frames");
     if (self->anyInCall && event->time < self->lastTime)
-      self->Fault(what + " at frame " + std::to_string(event->time) + " was pushed after one at frame " +
+      self->Fault(what() + " at frame " + std::to_string(event->time) + " was pushed after one at frame " +
                   std::to_string(self->lastTime));
     self->lastTime = event->time;
     self->anyInCall = true;
   }
-  Event copy;
-  copy.bytes.assign(reinterpret_cast<const uint8_t*>(event), reinterpret_cast<const uint8_t*>(event) + event->size);
-  self->events.push_back(std::move(copy));
+  const size_t offset = self->storage.size() * sizeof(uint64_t);
+  self->storage.resize(self->storage.size() + (event->size + 7) / 8);
+  std::memcpy(reinterpret_cast<uint8_t*>(self->storage.data()) + offset, event, event->size);
+  self->offsets.push_back(offset);
   return true;
+}
+
+void ClapOutputEvents::Reserve(size_t bytes)
+{
+  storage.reserve(storage.size() + bytes / 8 + 1);
+  offsets.reserve(offsets.size() + bytes / sizeof(clap_event_header) + 1);
+}
+
+void ClapOutputEvents::ClearEvents()
+{
+  storage.clear();
+  offsets.clear();
 }
 
 }  // namespace hostkit

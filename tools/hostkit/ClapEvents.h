@@ -54,15 +54,17 @@ public:
   void Begin(uint32_t framesInCall);
   const clap_output_events* List() const { return &list; }
 
-  struct Event
+  // Room for this many bytes of events, so pushes within it do not allocate.
+  void Reserve(size_t bytes);
+  size_t Count() const { return offsets.size(); }
+  const clap_event_header& At(size_t index) const
   {
-    std::vector<uint8_t> bytes;
-    const clap_event_header& Header() const { return *reinterpret_cast<const clap_event_header*>(bytes.data()); }
-    template <typename T>
-    const T& As() const { return *reinterpret_cast<const T*>(bytes.data()); }
-  };
-  const std::vector<Event>& Events() const { return events; }
-  void ClearEvents() { events.clear(); }
+    return *reinterpret_cast<const clap_event_header*>(reinterpret_cast<const uint8_t*>(storage.data()) +
+                                                       offsets[index]);
+  }
+  template <typename T>
+  const T& As(size_t index) const { return reinterpret_cast<const T&>(At(index)); }
+  void ClearEvents();
   // The first rule a push broke since construction, or "".
   const std::string& FirstFault() const { return firstFault; }
   int64_t Faults() const { return faults; }
@@ -72,7 +74,8 @@ private:
   void Fault(const std::string& what);
 
   clap_output_events list;
-  std::vector<Event> events;
+  std::vector<uint64_t> storage;  // 8-aligned copies
+  std::vector<size_t> offsets;    // in bytes
   uint32_t frames = 0;
   uint32_t lastTime = 0;
   bool anyInCall = false;

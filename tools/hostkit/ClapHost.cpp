@@ -41,6 +41,14 @@ ClapHost::ClapHost() : mainThread(std::this_thread::get_id())
   host.request_restart = &RequestRestart;
   host.request_process = &RequestProcess;
   host.request_callback = &RequestCallback;
+  static const char* const kRequests[] = {
+      "get_extension", "request_restart", "request_process", "request_callback", "log",
+      "params.rescan", "params.clear", "params.request_flush", "state.mark_dirty", "gui.resize_hints_changed",
+      "gui.request_resize", "gui.request_show", "gui.request_hide", "gui.closed", "timer.register",
+      "timer.unregister", "fd.register", "fd.modify", "fd.unregister", "audio_ports.is_rescan_flag_supported",
+      "audio_ports.rescan", "note_ports.supported_dialects", "note_ports.rescan", "latency.changed", "tail.changed"};
+  for (const char* name : kRequests)
+    requests[name] = 0;
   static const bool filled = [] {
     logTable.log = &LogMessage;
     threadCheckTable = {&IsMainThread, &IsAudioThread};
@@ -63,14 +71,14 @@ ClapHost& ClapHost::From(const clap_host* host)
   return *static_cast<ClapHost*>(host->host_data);
 }
 
-ClapHost::AudioScope::AudioScope(ClapHost& host) : host(host)
+ClapHost::AudioScope::AudioScope(ClapHost& host) : host(host), previous(host.audioThread.load())
 {
   host.audioThread.store(std::this_thread::get_id());
 }
 
 ClapHost::AudioScope::~AudioScope()
 {
-  host.audioThread.store(std::thread::id());
+  host.audioThread.store(previous);
 }
 
 void ClapHost::Violation(const std::string& what)
@@ -83,7 +91,9 @@ void ClapHost::Request(const char* name, Thread allowed)
 {
   {
     std::lock_guard<std::mutex> guard(lock);
-    ++requests[name];
+    auto found = requests.find(std::string_view(name));
+    if (found != requests.end())
+      ++found->second;
   }
   if (!plugin.load())
     Violation(std::string(name) + " called inside create_plugin");
@@ -407,7 +417,8 @@ void ClapHost::ClearRecords()
   std::lock_guard<std::mutex> guard(lock);
   log.clear();
   violations.clear();
-  requests.clear();
+  for (auto& entry : requests)
+    entry.second = 0;
 }
 
 size_t ClapHost::TimerCount() const

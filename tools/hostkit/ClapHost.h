@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
 
   private:
     ClapHost& host;
+    std::thread::id previous;  // scopes nest: an inner one hands the role back
   };
   bool OnMainThread() const { return std::this_thread::get_id() == mainThread; }
   bool OnAudioThread() const { return audioThread.load() == std::this_thread::get_id(); }
@@ -130,7 +132,8 @@ private:
   std::map<int, clap_posix_fd_flags> fds;
   std::vector<LogLine> log;
   std::vector<std::string> violations;
-  std::map<std::string, int64_t> requests;
+  // Every request name is in it from the start, so counting never allocates (also on the audio thread).
+  std::map<std::string, int64_t, std::less<>> requests;
 };
 
 }  // namespace hostkit
