@@ -835,6 +835,15 @@ int IAudioPlugin::UnserializePresets(IStateChunk* chunk, int position)
   return position;
 }
 
+bool IAudioPlugin::WriteBankChunk(IStateChunk* chunk)
+{
+  if (!WriteChunkHeader(chunk)) {
+    return false;
+  }
+  ModifyCurrentPreset(nullptr);
+  return SerializePresets(chunk);
+}
+
 int IAudioPlugin::RestoreHostChunk(IStateChunk* chunk, bool isBank)
 {
   int position = 0;

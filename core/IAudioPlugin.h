@@ -219,6 +219,9 @@ public:
   int UnserializeParams(IStateChunk* chunk, int position);
   bool SerializePresets(IStateChunk* chunk);
   int UnserializePresets(IStateChunk* chunk, int position);
+  // The bank chunk: the header, then every preset, the current one holding
+  // the live values (which is why it writes to the preset list). Caller holds plugLock.
+  bool WriteBankChunk(IStateChunk* chunk);
   // A host's program (isBank false) or bank chunk, header optional: restored,
   // the current program takes a program chunk, the controls are refreshed.
   int RestoreHostChunk(IStateChunk* chunk, bool isBank);

@@ -24,4 +24,11 @@ public:
   virtual void HostIdle() = 0;
   // Control thread under plugLock, before the plugin is destroyed (effClose).
   virtual void PluginClosing() = 0;
+  // GUI thread, before the window opens: true when the host promises to call
+  // HostIdle on its own schedule (timers and the event descriptor below), so
+  // the editor keeps no thread of its own.
+  virtual void SetHostDrivesIdle(bool /*drives*/) {}
+  // GUI thread, while the window is open: a descriptor that turns readable
+  // when the window has events to handle, or -1 when there is none.
+  virtual int EventDescriptor() { return -1; }
 };

@@ -84,12 +84,42 @@ void IParameter::SetValueClamped(double v)
 
 void IParameter::AssignNormalized(double normalized)
 {
-  double v = std::pow(normalized, shape) * (maximum - minimum) + minimum;
-  if (kind != KindDouble) {
-    v = std::floor(v / step + 0.5) * step;
-  }
+  value = PlainFromNormalized(normalized);
+}
+
+double IParameter::SnappedToStep(double plain) const
+{
+  return kind != KindDouble ? std::floor(plain / step + 0.5) * step : plain;
+}
+
+double IParameter::PlainFromNormalized(double normalized) const
+{
+  const double v = SnappedToStep(std::pow(normalized, shape) * (maximum - minimum) + minimum);
   // Only the upper bound is enforced; NaN lands on the maximum as well.
-  value = v < maximum ? v : maximum;
+  return v < maximum ? v : maximum;
+}
+
+bool IParameter::PlainFromText(const char* text, double* plain) const
+{
+  double v = 0.0;
+  if (!displayTexts.empty()) {
+    int entry = 0;
+    if (!LookupDisplayText(text, &entry)) {
+      return false;
+    }
+    v = entry;
+  } else {
+    if (!ParseDecimal(text, &v)) {
+      v = 0.0;
+    }
+    if (negateDisplay) {
+      v = -v;
+    }
+  }
+  if (plain) {
+    *plain = v;
+  }
+  return true;
 }
 
 double IParameter::NormalizedValue() const

@@ -62,6 +62,11 @@ public:
 
   // Normalized position <-> plain value.
   void AssignNormalized(double normalized);
+  // A plain value on the parameter's grid: whole steps for every kind but
+  // KindDouble, which keeps any value.
+  double SnappedToStep(double plain) const;
+  // The plain value AssignNormalized would store, without storing it.
+  double PlainFromNormalized(double normalized) const;
   double NormalizedValue() const;
   // The normalized position of any plain value, clamped into the range first.
   double NormalizedFrom(double plain) const;
@@ -72,6 +77,11 @@ public:
   void FormatCurrentDisplay(char* out) const;
   // Unit text to show after the display text.
   const char* HostLabel() const;
+
+  // Typed text to a plain value (not yet clamped): a display text when the
+  // parameter has them (false when none matches), else a decimal number, with
+  // anything that is no number counting as 0.
+  bool PlainFromText(const char* text, double* plain) const;
 
   // Exact, case-sensitive match against the display texts; first match wins.
   bool LookupDisplayText(const char* text, int* intValue) const;

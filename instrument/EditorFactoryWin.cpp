@@ -1,6 +1,6 @@
 #include "instrument/EditorFactory.h"
 
-#include "vst/ModuleHandle.h"
+#include "core/ModuleHandle.h"
 #include "win/IGraphicsWin.h"
 
 IGraphics* CreatePlatformEditor(IAudioPlugin* plugin, int width, int height, int frameRate)

@@ -19,8 +19,8 @@ constexpr int kLampFrames = 10000;
 constexpr double kOutputDivisor = 6.0;
 }  // namespace
 
-Tamblor::Tamblor(audioMasterCallback host)
-  : IAudioPluginVST(host, TamblorConfig()), midiQueue(kQueueReserve)
+Tamblor::Tamblor(PluginHost host)
+  : PluginAdapter(host, TamblorConfig()), midiQueue(kQueueReserve)
 {
   SetupTamblorParameters(*this);
   BuildEditor();

@@ -2,18 +2,18 @@
 #include "graphics/IGraphics.h"
 #include "instrument/DrumVoice.h"
 #include "instrument/IMidiEventQueue.h"
+#include "instrument/PluginAdapter.h"
 #include "instrument/TamblorSetup.h"
-#include "vst/IAudioPluginVST.h"
 
 class ITextControl;
 
 // The instrument: one bass-drum voice played from MIDI note-ons and the
 // TRIGGER pad, eleven parameters, the "Init" preset, the editor and MIDI learn.
-class Tamblor : public IAudioPluginVST, public TamblorParameters
+class Tamblor : public PluginAdapter, public TamblorParameters
 {
 public:
   // Construction thread, under the library's creation lock.
-  explicit Tamblor(audioMasterCallback host);
+  explicit Tamblor(PluginHost host);
   ~Tamblor() override;
 
   // Any thread; takes plugLock. Applies the host's sample rate and block size.

@@ -154,20 +154,8 @@ struct VstDispatch
     char text[kHostTextSize];
     ReadHostText(call.ptr, text);
     double value = 0.0;
-    if (parameter->DisplayTextCount() > 0)
-    {
-      int entry = 0;
-      if (!parameter->LookupDisplayText(text, &entry))
-        return 0;
-      value = entry;
-    }
-    else
-    {
-      if (!ParseDecimal(text, &value))
-        value = 0.0;
-      if (parameter->NegateDisplay())
-        value = -value;
-    }
+    if (!parameter->PlainFromText(text, &value))
+      return 0;
     call.plug.MoveParameter(call.index, value, false, false);
     return 1;
   }
@@ -256,16 +244,11 @@ struct VstDispatch
       return 0;
     IAudioPluginVST& plug = call.plug;
     IStateChunk& chunk = ChunkFor(call);
-    bool ok = WriteChunkHeader(&chunk);
-    if (ok && call.index != 0)
-    {
-      ok = plug.SaveState(&chunk);
-    }
-    else if (ok)
-    {
-      plug.ModifyCurrentPreset(nullptr);
-      ok = plug.SerializePresets(&chunk);
-    }
+    bool ok = false;
+    if (call.index != 0)
+      ok = WriteChunkHeader(&chunk) && plug.SaveState(&chunk);
+    else
+      ok = plug.WriteBankChunk(&chunk);
     if (!ok || chunk.Size() <= 0)
       return 0;
     *static_cast<void**>(call.ptr) = chunk.Data();

@@ -6,7 +6,7 @@
 
 #include "core/IReentrantLock.h"
 #include "vst/IAudioPluginVST.h"
-#include "vst/ModuleHandle.h"
+#include "core/ModuleHandle.h"
 #include "vst/PluginFactory.h"
 
 #if defined(_WIN32)

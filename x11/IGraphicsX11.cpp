@@ -290,8 +290,13 @@ void* IGraphicsX11::OpenEditorWindow(void* parent) {
   if (!window) return nullptr;
   MarkAllDirty();
   lastFrame = Clock::time_point();
-  timer = std::thread(&IGraphicsX11::RunTimer, this);
+  if (!hostDrivesIdle) timer = std::thread(&IGraphicsX11::RunTimer, this);
   return ValueOfWindowId(window->window);
+}
+
+int IGraphicsX11::EventDescriptor() {
+  std::lock_guard<std::recursive_mutex> hold(windowLock);
+  return window ? ConnectionNumber(window->display) : -1;
 }
 
 void IGraphicsX11::CloseEditorWindow() {

@@ -49,6 +49,10 @@ public:
   void HostIdle() override;
   // Control thread, before the plugin is destroyed: the window and its timer go.
   void PluginClosing() override;
+  // GUI thread, before OpenEditorWindow: windows opened afterwards start no timer thread.
+  void SetHostDrivesIdle(bool drives) override { hostDrivesIdle = drives; }
+  // GUI thread: the open window's X connection, or -1.
+  int EventDescriptor() override;
 
   // Any thread. Whether the open window is painted through MIT-SHM.
   bool UsesSharedMemory();
@@ -75,6 +79,7 @@ private:
   std::recursive_mutex windowLock;
   std::unique_ptr<X11EditorWindow> window;
 
+  bool hostDrivesIdle = false;
   std::thread timer;
   std::mutex timerLock;
   std::condition_variable timerWake;

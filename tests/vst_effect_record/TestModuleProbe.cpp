@@ -2,7 +2,7 @@
 // module handle the library entry stored.
 #include <windows.h>
 
-#include "vst/ModuleHandle.h"
+#include "core/ModuleHandle.h"
 
 extern "C" __declspec(dllexport) void* TestModuleProbe()
 {

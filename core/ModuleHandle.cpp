@@ -1,4 +1,4 @@
-#include "vst/ModuleHandle.h"
+#include "core/ModuleHandle.h"
 
 #include <atomic>
 

@@ -1,0 +1,103 @@
+// The saved state: the same bytes as the VST build's bank chunk, so either
+// format restores what the other saved. The host's streams are read and
+// written outside plugLock; a load that fails changes nothing. Main thread.
+
+#include <mutex>
+
+#include "clap/ClapCalls.h"
+#include "clap/IAudioPluginClap.h"
+#include "core/IStateChunk.h"
+
+namespace
+{
+using Guard = std::lock_guard<IReentrantLock>;
+
+// A state far larger than ours is no state of ours; it is not read whole.
+constexpr int kLargestState = 16 * 1024 * 1024;
+
+bool WriteAll(const clap_ostream* stream, const uint8_t* bytes, int size)
+{
+  int done = 0;
+  while (done < size)
+  {
+    const int64_t written = stream->write(stream, bytes + done, static_cast<uint64_t>(size - done));
+    if (written <= 0 || written > size - done)
+      return false;
+    done += static_cast<int>(written);
+  }
+  return true;
+}
+
+bool ReadAll(const clap_istream* stream, IStateChunk* chunk)
+{
+  uint8_t buffer[4096];
+  for (;;)
+  {
+    const int64_t got = stream->read(stream, buffer, sizeof(buffer));
+    if (got == 0)
+      return true;
+    if (got < 0 || got > static_cast<int64_t>(sizeof(buffer)) || chunk->Size() + got > kLargestState)
+      return false;
+    const int at = chunk->Size();
+    if (!chunk->Resize(at + static_cast<int>(got), false))
+      return false;
+    for (int64_t i = 0; i < got; ++i)
+      chunk->Data()[at + i] = buffer[i];
+  }
+}
+}  // namespace
+
+bool IAudioPluginClap::SaveStateTo(const clap_ostream* stream)
+{
+  if (!stream || !stream->write)
+    return false;
+  IStateChunk chunk;
+  {
+    Guard hold(plugLock);
+    if (!WriteBankChunk(&chunk))
+      return false;
+  }
+  return WriteAll(stream, chunk.Data(), chunk.Size());
+}
+
+bool IAudioPluginClap::LoadStateFrom(const clap_istream* stream)
+{
+  if (!stream || !stream->read)
+    return false;
+  IStateChunk chunk;
+  if (!ReadAll(stream, &chunk) || chunk.Size() == 0)
+    return false;
+  Guard hold(plugLock);
+  return RestoreHostChunk(&chunk, true) >= 0;
+}
+
+struct ClapStateCalls
+{
+  template <typename Stream>
+  static bool Run(const clap_plugin* plugin, const Stream* stream, bool (IAudioPluginClap::*member)(const Stream*))
+  {
+    IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
+    if (!plug)
+      return false;
+    try
+    {
+      const bool ok = (plug->*member)(stream);
+      ClapCalls::AfterMainCall(*plug);
+      return ok;
+    }
+    catch (...)
+    {
+      return false;
+    }
+  }
+  static bool CLAP_ABI Save(const clap_plugin* plugin, const clap_ostream* stream)
+  {
+    return Run(plugin, stream, &IAudioPluginClap::SaveStateTo);
+  }
+  static bool CLAP_ABI Load(const clap_plugin* plugin, const clap_istream* stream)
+  {
+    return Run(plugin, stream, &IAudioPluginClap::LoadStateFrom);
+  }
+};
+
+const clap_plugin_state ClapCalls::kState = {&ClapStateCalls::Save, &ClapStateCalls::Load};
