@@ -2,7 +2,8 @@
 // frame on and not before, as a CLAP note event and as raw MIDI.
 // clap-parameter-timing: a parameter value at a frame inside a block changes
 // nothing before that frame: two instances playing the same agree bit for
-// bit up to it.
+// bit up to it. Instruments also get a note at that frame, after the value,
+// so a parameter read when a hit starts shows too.
 // clap-event-fuzzing: blocks of random sizes with random notes, MIDI,
 // chokes and parameter values in time order, flushes between runs: the output
 // stays finite, and every event the plugin sends back is in time order, inside
@@ -133,11 +134,14 @@ TestResult RunClapParameterTiming(ClapTestContext& context)
     changed->Plugin().ParameterValue(info.id, &current);
     const double target = (current - info.min_value) > (info.max_value - current) ? info.min_value : info.max_value;
     const uint32_t frame = 32 + (*context.random)() % (kBlock - 64);
-    const hostkit::ClapInputEvents none;
-    hostkit::ClapInputEvents change;
+    hostkit::ClapInputEvents same, change;
     const clap_event_param_value event = hostkit::ClapParamValue(frame, info.id, target, info.cookie);
     change.Add(event.header);
-    plain->Process(kBlock, none);
+    if (instrument) {
+      AddNoteOn(&same, midi, frame, 57, 100);
+      AddNoteOn(&change, midi, frame, 57, 100);
+    }
+    plain->Process(kBlock, same);
     changed->Process(kBlock, change);
     const std::vector<double> a = plain->LastBlock(), b = changed->LastBlock();
     bool after = false;
