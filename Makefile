@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 WINE32 = scripts/wine-run win32
 VALIDATE_LEVEL ?= 10
 
-.PHONY: all setup native linux win32 win64 plain test demo validate fuzz bench mutants presets sounds clean
+.PHONY: all setup native linux win32 win64 plain tsan test demo validate fuzz bench mutants presets sounds clean
 
 all: demo
 
@@ -19,7 +19,12 @@ native linux win32 win64 plain: setup
 	@cmake --preset $@ >/dev/null
 	@cmake --build build/$@ -j $(JOBS) -- --quiet
 
-test: setup native linux win32 win64 plain
+# tsan: only the thread tests of the plugin, under ThreadSanitizer.
+tsan: setup
+	@cmake --preset $@ >/dev/null
+	@cmake --build build/$@ --target tsan_tests -j $(JOBS) -- --quiet
+
+test: setup native linux win32 win64 plain tsan
 	@scripts/run-tests
 
 demo: setup linux win32 win64
@@ -68,4 +73,4 @@ mutants: setup
 	@python3 tools/mutants/mutants.py --jobs $(JOBS) --filter '$(MUTANTS_FILTER)'
 
 clean:
-	rm -rf build/native build/linux build/win32 build/win64 build/plain build/bench build/bench-win32 build/fuzz build/mutants out
+	rm -rf build/native build/linux build/win32 build/win64 build/plain build/tsan build/bench build/bench-win32 build/fuzz build/mutants out

@@ -12,6 +12,9 @@ namespace
 using Guard = std::lock_guard<IReentrantLock>;
 
 constexpr int kInitialBlockFrames = 1024;
+// Longer host blocks render in pieces of this size: the buffers stay small
+// whatever largest block a host announces.
+constexpr uint32_t kLargestPiece = 8192;
 }  // namespace
 
 IAudioPluginClap::IAudioPluginClap(const clap_host* clapHost, const IAudioPluginConfig& config)
@@ -60,6 +63,7 @@ const void* IAudioPluginClap::HostExtension(const char* id) const
 
 bool IAudioPluginClap::Init()
 {
+  mainThread = std::this_thread::get_id();
   // Host extensions are asked for here, never in create_plugin; no lock is held.
   hostParams = static_cast<const clap_host_params*>(HostExtension(CLAP_EXT_PARAMS));
   hostState = static_cast<const clap_host_state*>(HostExtension(CLAP_EXT_STATE));
@@ -82,11 +86,12 @@ bool IAudioPluginClap::Activate(double rate, uint32_t /*minFrames*/, uint32_t ma
 {
   if (active.load() || !(rate > 0.0) || maxFrames < 1 || maxFrames > INT32_MAX)
     return false;
+  const int pieceFrames = static_cast<int>(maxFrames < kLargestPiece ? maxFrames : kLargestPiece);
   Guard hold(plugLock);
   sampleRate = rate;
   // Allocates: here on the main thread, never in process.
-  SetMaxBlockFrames(static_cast<int>(maxFrames));
-  if (MaxBlockFrames() != static_cast<int>(maxFrames))
+  SetMaxBlockFrames(pieceFrames);
+  if (MaxBlockFrames() != pieceFrames)
     return false;
   ResetDsp();
   ActiveChanged(true);
@@ -175,6 +180,11 @@ void IAudioPluginClap::Raise(const Notice& notice)
   if (!notices.Push(notice) && notice.kind == NoticeKind::End && notice.param >= 0 && notice.param < 32)
     lostGestureEnds.fetch_or(1u << notice.param);
   flushWanted.store(true);
+  // The host's main thread, free of our lock, asks at once; any other thread
+  // (an editor thread of ours) or a caller under the lock leaves it to the
+  // next main-thread call.
+  if (std::this_thread::get_id() == mainThread && !plugLock.HeldByThisThread())
+    SendPendingHostRequests();
 }
 
 void IAudioPluginClap::HostBeginEdit(int index)

@@ -176,6 +176,9 @@ private:
   std::atomic<bool> flushWanted{false};
   std::atomic<bool> rescanWanted{false};
   std::atomic<long> droppedInputEvents{0};
+  // The host's main thread (the one that called init): the only one of ours
+  // that asks the host for anything outside the block walk.
+  std::thread::id mainThread{};
   // The thread inside process or flush, while it is there.
   std::atomic<std::thread::id> walker{};
 

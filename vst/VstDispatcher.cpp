@@ -261,7 +261,10 @@ struct VstDispatch
     if (!call.ptr || !ToInt(call.value, &size) || size < 0)
       return 0;
     IAudioPluginVST& plug = call.plug;
-    IStateChunk& chunk = ChunkFor(call);
+    // A buffer of our own: a host may hand back the very bytes effGetChunk
+    // gave it, which live in the chunk buffers.
+    IStateChunk& chunk = plug.receivedChunkBuffer;
+    chunk.Clear();
     if (chunk.GrowZeroed(size) < 0 || chunk.Size() != size)
       return 0;
     if (size > 0)

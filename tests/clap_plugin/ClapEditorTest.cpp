@@ -385,6 +385,7 @@ TEST_F(ClapEditor, EditsReachTheHostAsBalancedGesturesThroughFlushAndProcess)
   EXPECT_EQ(host.timersUnregistered.load(), 1);
   EXPECT_EQ(host.descriptorsUnregistered.load(), 1);
 #endif
+  EXPECT_EQ(host.callsFromOtherThreads.load(), 0);
 }
 
 TEST_F(ClapEditor, AHostThatDestroysItsWindowFirstCanOpenTheEditorAgain)
@@ -402,6 +403,42 @@ TEST_F(ClapEditor, AHostThatDestroysItsWindowFirstCanOpenTheEditorAgain)
   EXPECT_TRUE(Balanced(Flush(), kLongDecay));
   gui->destroy(host.Plugin());
 }
+
+#ifndef _WIN32
+// A host without timers: the editor runs on a thread of its own, and that
+// thread never calls the host; the edit is asked for from the host's thread.
+TEST_F(ClapEditor, WithoutTheHostsTimersTheEditorsOwnThreadNeverCallsTheHost)
+{
+  host.Destroy();
+  ClapTestHost::Options none;
+  ClapTestHost plain(none);
+  std::string error;
+  ASSERT_TRUE(plain.Create(library, &error)) << error;
+  const auto* plainGui = plain.Extension<clap_plugin_gui>(CLAP_EXT_GUI);
+  const auto* plainParams = plain.Extension<clap_plugin_params>(CLAP_EXT_PARAMS);
+  parent = MakeParent();
+  ASSERT_TRUE(plainGui->create(plain.Plugin(), Api(), false));
+  clap_window window = Window(parent);
+  ASSERT_TRUE(plainGui->set_parent(plain.Plugin(), &window));
+  EXPECT_EQ(plain.timersRegistered.load(), 0);
+  Click(kLongDecayX, kLongDecayY);
+  // Only the editor's thread sees the click; the host's thread only reads values.
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  double v = 0.0;
+  while (plain.flushRequests.load() == 0 && Clock::now() < end)
+  {
+    plainParams->get_value(plain.Plugin(), kLongDecay, &v);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GT(plain.flushRequests.load(), 0);
+  EventList noEvents;
+  OutputList out;
+  plainParams->flush(plain.Plugin(), noEvents.List(), out.List());
+  EXPECT_TRUE(Balanced(out.events, kLongDecay));
+  plainGui->destroy(plain.Plugin());
+  EXPECT_EQ(plain.callsFromOtherThreads.load(), 0);
+}
+#endif
 
 TEST_F(ClapEditor, OnlyTheEmbeddedWindowOfThisSystemAtItsOwnSize)
 {

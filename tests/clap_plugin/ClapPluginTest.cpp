@@ -15,6 +15,7 @@
 #include "tools/hostkit/Plugin.h"
 #include "tools/hostkit/PresetFile.h"
 #include "tools/hostkit/PresetTransfer.h"
+#include "tools/validate/AllocationCounter.h"
 
 namespace
 {
@@ -460,6 +461,26 @@ TEST_F(ClapPlugin, ParameterChangeTakesEffectAtItsOwnFrame)
   EXPECT_GT(Differences(host.RenderLeft(20, 512, early), split), 0);
 }
 
+TEST_F(ClapPlugin, ABlockLongerThanItsBuffersPlaysEveryEventAtItsFrame)
+{
+  // A host that announces very long blocks: one of 20000 frames, a change
+  // and a note deep inside it.
+  ASSERT_TRUE(host.Activate(kRate, 1 << 20));
+  EventList longBlock;
+  longBlock.Param(9000, kTune, 7.0);
+  longBlock.NoteOn(15000, 45, 0.9);
+  std::vector<float> l, r;
+  ASSERT_EQ(host.Process(20000, longBlock, nullptr, &l, &r), CLAP_PROCESS_CONTINUE);
+
+  Fresh(500);
+  std::vector<EventList> pieces(40);
+  pieces[18].Param(0, kTune, 7.0);
+  pieces[30].NoteOn(0, 45, 0.9);
+  const std::vector<float> reference = host.RenderLeft(40, 500, pieces);
+  EXPECT_GT(Peak(reference), 0.01f);
+  EXPECT_EQ(Differences(l, reference), 0);
+}
+
 TEST_F(ClapPlugin, LearnedControllerReachesTheHostUnrecordedAtItsFrame)
 {
   ASSERT_TRUE(host.Activate(kRate, kBlock));
@@ -485,6 +506,44 @@ TEST_F(ClapPlugin, LearnedControllerReachesTheHostUnrecordedAtItsFrame)
   EXPECT_EQ(out.events[0].time, 10u);
   EXPECT_EQ(out.events[0].value, 1.0);
   EXPECT_EQ(Value(kLevel), 1.0);
+}
+
+TEST_F(ClapPlugin, ProcessAndFlushNeverAllocate)
+{
+  std::string why;
+  ASSERT_TRUE(validate::WatchModuleAllocations(reinterpret_cast<const void*>(host.Plugin()->process), &why)) << why;
+  ASSERT_TRUE(host.Activate(kRate, kBlock));
+  // Every kind of event the walk takes, the learned controller's output too,
+  // and more events than one block holds.
+  EventList busy, storm, none;
+  busy.Param(0, kMidiLearn, 1.0);
+  busy.Param(3, kDecay, 0.7);
+  busy.NoteOn(5, 40, 0.5);
+  busy.Midi(9, 0xB0, 22, 99);
+  busy.Param(12, kMidiLearn, 0.0);
+  busy.Midi(20, 0xB0, 22, 10);
+  busy.NoteOff(30, 40);
+  busy.Midi(40, 0x90, 50, 100);
+  busy.Param(200, kTune, 3.0);
+  for (int i = 0; i < 3000; ++i)
+    storm.NoteOn(static_cast<uint32_t>(i % kBlock), 36 + i % 12, 0.7);
+  std::vector<float> l(kBlock), r(kBlock);
+  OutputList out;
+  out.events.reserve(4096);
+  float* channels[2] = {l.data(), r.data()};
+  clap_audio_buffer output = {channels, nullptr, 2, 0, 0};
+  validate::ResetTally();
+  for (const EventList* events : {&busy, &storm, &none, &busy})
+  {
+    clap_process process = {-1, kBlock, nullptr, nullptr, &output, 0, 1, events->List(), out.List()};
+    validate::BeginCounting();
+    host.Plugin()->process(host.Plugin(), &process);
+    params->flush(host.Plugin(), events->List(), out.List());
+    validate::EndCounting();
+  }
+  const validate::AllocationTally tally = validate::CurrentTally();
+  EXPECT_EQ(tally.allocations + tally.frees, 0) << validate::WatchedAllocatorsDescription();
+  EXPECT_FALSE(out.events.empty());
 }
 
 // ---- state --------------------------------------------------------------------------
@@ -643,6 +702,15 @@ TEST(ClapPresetDiscovery, ListsTheSixteenFactoryKicksByName)
   provider->destroy(provider);
 }
 
+namespace
+{
+std::vector<std::thread>& Readers()
+{
+  static std::vector<std::thread> readers;
+  return readers;
+}
+}  // namespace
+
 TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
 {
   const auto* presets = host.Extension<clap_plugin_preset_load>(CLAP_EXT_PRESET_LOAD);
@@ -652,17 +720,18 @@ TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
   ASSERT_TRUE(vst);
   // The host may read values while it hears of the load: no lock of ours is held then.
   host.onHostCall = [](ClapTestHost& h) {
-    // A reader on another thread; were our lock held here it would wait for it.
+    // A reader on another thread; were our lock held here it would wait for
+    // it until this call returns. Joined at the end, whatever happens.
     const auto* p = h.Extension<clap_plugin_params>(CLAP_EXT_PARAMS);
     const clap_plugin* plugin = h.Plugin();
     auto answered = std::make_shared<std::promise<void>>();
     std::future<void> answer = answered->get_future();
-    std::thread([p, plugin, answered] {
+    Readers().emplace_back([p, plugin, answered] {
       double v = 0.0;
       p->get_value(plugin, kTune, &v);
       answered->set_value();
-    }).detach();
-    h.hostCallsAnswered += answer.wait_for(std::chrono::seconds(2)) == std::future_status::ready ? 1 : 0;
+    });
+    h.hostCallsAnswered += answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? 1 : 0;
   };
   for (const char* file : kKickFiles)
   {
@@ -675,12 +744,27 @@ TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
       << name;
     EXPECT_EQ(AllTexts(), AllTexts(*vst)) << name;
   }
+  for (std::thread& reader : Readers())
+    reader.join();
+  Readers().clear();
   EXPECT_EQ(host.presetsLoaded.load(), 16);
   EXPECT_GE(host.rescans.load(), 16);
   EXPECT_EQ(host.hostCallsAnswered.load(), host.presetsLoaded.load() + host.rescans.load());
 
+  // A preset file on disk loads the same way.
+  const std::string deepSub = std::string(kPresetDir) + "/" + kKickFiles[3] + ".fxp";
+  ASSERT_TRUE(presets->from_location(host.Plugin(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, deepSub.c_str(), nullptr));
+  hostkit::FxFile fx;
+  std::string error, warning;
+  ASSERT_TRUE(hostkit::ReadFxFile(deepSub, &fx, &error)) << error;
+  ASSERT_TRUE(hostkit::ApplyFxFile(*vst, fx, &error, &warning)) << error;
+  EXPECT_EQ(AllTexts(), AllTexts(*vst));
+
   const std::vector<std::string> before = AllTexts();
   EXPECT_FALSE(presets->from_location(host.Plugin(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "No Such Kick"));
+  for (std::thread& reader : Readers())
+    reader.join();
+  Readers().clear();
   EXPECT_EQ(host.presetErrors.load(), 1);
   EXPECT_EQ(AllTexts(), before);
   host.onHostCall = nullptr;

@@ -186,6 +186,8 @@ ClapTestHost* Mutable(const clap_host* host)
 ClapTestHost* Reporting(const clap_host* host)
 {
   ClapTestHost* self = Mutable(host);
+  if (std::this_thread::get_id() != self->mainThread)
+    self->callsFromOtherThreads++;
   if (self->onHostCall)
     self->onHostCall(*self);
   return self;

@@ -121,6 +121,9 @@ public:
   // check what the plugin lets another thread do at that moment.
   void (*onHostCall)(ClapTestHost& host) = nullptr;
   std::atomic<int> hostCallsAnswered{0};
+  // Host calls that came from a thread other than the one that made the host.
+  std::atomic<int> callsFromOtherThreads{0};
+  const std::thread::id mainThread = std::this_thread::get_id();
 
 private:
   static const void* CLAP_ABI GetExtension(const clap_host* host, const char* id);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,6 +198,8 @@ protected:
     const std::vector<uint32_t> shown = t.WindowPixels(w, kEditorWidth, kEditorHeight);
     if (shown.empty())
       return -1;
+    // The editor's painting writes the back buffer under plugLock.
+    std::lock_guard<IReentrantLock> hold(e->Plugin()->plugLock);
     RasterSysBitmap* b = e->BackBuffer();
     int differing = 0;
     for (int y = 0; y < kEditorHeight; ++y)

@@ -1,8 +1,16 @@
-# Checks that the plugin library exports exactly its two entry points and
-# needs no shared library outside the C and C++ runtime, libm, X11 and the
-# font libraries, every one of which the loader finds.
-#   cmake -DPLUGIN_FILE=.../Tamblor.so -DOBJDUMP=objdump -P LibraryInterface.cmake
+# Checks that the plugin library exports exactly its entry points (the VST
+# library two functions, the CLAP library its one data record) and needs no
+# shared library outside the C and C++ runtime, libm, X11 and the font
+# libraries, every one of which the loader finds.
+#   cmake -DPLUGIN_FILE=.../Tamblor.so -DOBJDUMP=objdump [-DEXPORTS=clap_entry -DEXPORT_KIND=DO]
+#         -P LibraryInterface.cmake
 cmake_minimum_required(VERSION 3.20)
+if(NOT DEFINED EXPORTS)
+  set(EXPORTS "VSTPluginMain;main")
+endif()
+if(NOT DEFINED EXPORT_KIND)
+  set(EXPORT_KIND "DF \\.text")
+endif()
 
 set(allowed_libraries
   libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1
@@ -25,13 +33,13 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   list(APPEND exported "${CMAKE_MATCH_1}")
-  if(NOT line MATCHES " DF \\.text")
-    message(FATAL_ERROR "exported symbol that is not a function: ${line}")
+  if(NOT line MATCHES " ${EXPORT_KIND}")
+    message(FATAL_ERROR "exported symbol of another kind than ${EXPORT_KIND}: ${line}")
   endif()
 endforeach()
 list(SORT exported)
-if(NOT exported STREQUAL "VSTPluginMain;main")
-  message(FATAL_ERROR "the library exports [${exported}], expected exactly [VSTPluginMain;main]")
+if(NOT exported STREQUAL "${EXPORTS}")
+  message(FATAL_ERROR "the library exports [${exported}], expected exactly [${EXPORTS}]")
 endif()
 
 run_tool(headers ${OBJDUMP} -p "${PLUGIN_FILE}")
