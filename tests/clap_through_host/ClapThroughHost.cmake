@@ -1,5 +1,5 @@
 # Tamblor.clap driven by the command-line host, beside Tamblor's VST library.
-#   cmake -DCHECK=info|formats_agree|state_from_vst -DRUNNER=emulator|host
+#   cmake -DCHECK=info|formats_agree|state_from_vst|editor -DRUNNER=emulator|host
 #         -DCLAP_FILE=... -DVST_FILE=... -DFIXTURES=... -DWORK_DIR=... -P ClapThroughHost.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${FIXTURES}/HostRun.cmake)
@@ -72,6 +72,25 @@ elseif(CHECK STREQUAL "state_from_vst")
   host_run(RUNNER ${RUNNER} EXPECT_EXIT 1 ARGS load ${CLAP} damaged.state)
   if(NOT host_output MATCHES "state.load answered false")
     message(SEND_ERROR "a damaged state was not refused:\n${host_output}")
+  endif()
+elseif(CHECK STREQUAL "editor")
+  # The editor embedded through the gui extension shows what the VST build's
+  # editor shows, pixel for pixel (the same encoder writes both pictures).
+  host_run(RUNNER ${RUNNER} ARGS editor ${VST} --screenshot vst.png)
+  host_run(RUNNER ${RUNNER} ARGS editor ${CLAP} --screenshot clap.png)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK_DIR}/vst.png" "${WORK_DIR}/clap.png"
+                  RESULT_VARIABLE differ)
+  if(differ)
+    message(SEND_ERROR "the CLAP editor's picture differs from the VST editor's (vst.png, clap.png in ${WORK_DIR})")
+  endif()
+  # A real drag on the Tune knob reaches the host as one gesture around its
+  # values, handed over in a flush the plugin asked for, and moves Tune.
+  host_run(RUNNER ${RUNNER} ARGS editor ${CLAP} --screenshot dragged.png --drag 74,111,50)
+  if(NOT host_output MATCHES "(^|\n)edits: b2( v2=-?[0-9.]+)+ e2\n")
+    message(SEND_ERROR "no balanced gesture on Tune (id 2) from the drag:\n${host_output}")
+  endif()
+  if(NOT host_output MATCHES "(^|\n)parameters: 0.5 0.5 [1-9][0-9]* ")
+    message(SEND_ERROR "the drag did not raise Tune:\n${host_output}")
   endif()
 else()
   message(FATAL_ERROR "unknown CHECK ${CHECK}")
