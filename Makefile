@@ -57,13 +57,13 @@ fuzz:
 
 # Google Benchmark programs, optimised builds: native (build/bench) and the
 # same programs for 32-bit Windows under Wine (build/bench-win32).
-bench: setup
+# The editor idle benchmark plays build/linux's Tamblor.so on a private Xvfb.
+bench: setup linux
 	@cmake --preset bench >/dev/null
 	@cmake --build build/bench --target benchmarks -j $(JOBS) -- --quiet
 	@cmake --preset bench-win32 >/dev/null
 	@cmake --build build/bench-win32 --target benchmarks -j $(JOBS) -- --quiet
-	@for b in build/bench/*_benchmark; do echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
-	@for b in build/bench-win32/*_benchmark.exe; do echo "== $$b"; $(WINE32) "$$b" --benchmark_min_time=0.2 | tr -d '\r'; done
+	@scripts/bench
 
 # Deliberate faults from tools/mutants/*.tsv, each built and tested in a
 # scratch copy of the tree (build/mutants); every row must be killed. Not part

@@ -1,19 +1,18 @@
 // The editor inside the host's window: embedded only, fixed size. On Linux a
 // host that offers timers (and descriptors) drives the editor from its own
 // main loop, and the editor then keeps no thread of its own. Every call here
-// is the host's main thread; the host is only called with plugLock free.
+// is the host's main thread. The editor's window work runs without plugLock
+// (the editor takes it only for the moments it reads or moves values), so the
+// audio thread plays on meanwhile; the host is only called with plugLock free.
 
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 
 #include "clap/ClapCalls.h"
 #include "clap/IAudioPluginClap.h"
 
 namespace
 {
-using Guard = std::lock_guard<IReentrantLock>;
-
 #if defined(_WIN32)
 const char* const kWindowApi = CLAP_WINDOW_API_WIN32;
 #else
@@ -58,16 +57,12 @@ bool IAudioPluginClap::GuiSetParent(const clap_window* window)
   IEditor* editor = Editor();
   if (!editor || !guiCreated || !window || !window->api || std::strcmp(window->api, kWindowApi) != 0)
     return false;
-  bool opened = false;
+  const bool opened = editor->OpenEditorWindow(ParentOf(*window)) != nullptr;
   int descriptor = -1;
+  if (opened)
   {
-    Guard hold(plugLock);
-    opened = editor->OpenEditorWindow(ParentOf(*window)) != nullptr;
-    if (opened)
-    {
-      EditorOpened();
-      descriptor = editor->EventDescriptor();
-    }
+    EditorOpened();
+    descriptor = editor->EventDescriptor();
   }
   if (hostDrivesEditor && hostDescriptors && descriptor != editorDescriptor)
   {
@@ -99,7 +94,6 @@ void IAudioPluginClap::GuiDestroy()
   UnregisterEditorSources();
   if (IEditor* editor = Editor())
   {
-    Guard hold(plugLock);
     EditorClosing();
     editor->CloseEditorWindow();
     editor->SetHostDrivesIdle(false);
@@ -113,7 +107,6 @@ void IAudioPluginClap::GuiIdle()
   IEditor* editor = Editor();
   if (!editor || !guiCreated)
     return;
-  Guard hold(plugLock);
   editor->HostIdle();
 }
 

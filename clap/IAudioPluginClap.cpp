@@ -290,10 +290,12 @@ void CLAP_ABI ClapCalls::Destroy(const clap_plugin* plugin)
   Call(plugin, 0, [](IAudioPluginClap& plug) {
     if (plug.guiCreated)
       plug.GuiDestroy();
-    // Waits for any call in flight; the lock goes with the instance.
-    plug.plugLock.Lock();
+    // An editor working on threads of its own stops them while the instance
+    // is whole, without plugLock (they may be waiting for it); then the lock
+    // waits for any call in flight, and goes with the instance.
     if (IEditor* editor = plug.Editor())
       editor->PluginClosing();
+    plug.plugLock.Lock();
     plug.plugLock.Unlock();
     delete &plug;
     return 0;
