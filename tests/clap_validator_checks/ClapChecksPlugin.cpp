@@ -23,6 +23,7 @@ enum class Fault
   TextNotParsed,         // text_to_value refuses the texts value_to_text writes
   StateDropsDecay,       // state.load restores Level only
   RefusedLoadChanges,    // a state.load it refuses has already set Level
+  AcceptsForeignState,   // state.load takes any 16 bytes as the two values
   UnwrittenLastFrame,    // the last frame of every block left as it was
   NanAfterNote,          // a NaN shortly after each note-on
   WritesPastBlockEnd,    // one sample too many on channel 1
@@ -273,7 +274,15 @@ bool StateLoad(const clap_plugin* p, const clap_istream* stream)
     done += uint64_t(n);
   }
   if (kFault == Fault::RefusedLoadChanges && done >= sizeof(double)) Self(p)->params[0] = values[0];
+  if (kFault == Fault::AcceptsForeignState && done == sizeof values) {
+    Self(p)->params[0] = values[0];
+    Self(p)->params[1] = values[1];
+    return true;
+  }
   if (done != sizeof values) return false;
+  // Only values a parameter can hold: anything else is not our state.
+  for (double value : values)
+    if (!(value >= 0.0 && value <= 1.0)) return false;
   Self(p)->params[0] = values[0];
   if (kFault != Fault::StateDropsDecay) Self(p)->params[1] = values[1];
   return true;

@@ -53,6 +53,7 @@ TEST(ClapBattery, NamesEverySeededFault)
       {"text_not_parsed", "clap-parameter-text", "text_to_value refuses"},
       {"state_drops_decay", "clap-state", "(Decay)"},
       {"refused_load_changes", "clap-state", "a refused load of"},
+      {"accepts_foreign_state", "clap-state", "was accepted and left"},
       {"unwritten_last_frame", "clap-audio", "unwritten"},
       {"nan_after_note", "clap-audio", "NaN"},
       {"writes_past_block_end", "clap-audio", "outside the host buffer"},

@@ -1,7 +1,8 @@
 // clap-state: the state saved after random parameter values restores the same
 // values in a fresh instance, through streams that move one byte per call as
 // well as whole; a load the plugin refuses (truncated, foreign or empty data)
-// leaves every value as it was.
+// leaves every value as it was, and one it accepts leaves only values a
+// parameter can hold (finite, in range, whole when stepped).
 #include <cmath>
 
 #include "tools/validate/ClapSuite.h"
@@ -35,6 +36,21 @@ void Randomise(ClapBench& bench, std::mt19937& random)
     events.Add(event.header);
   }
   bench.Flush(events);
+}
+
+// "" when every value is one its parameter can hold.
+std::string Unholdable(hostkit::ClapPlugin& plugin)
+{
+  for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
+    clap_param_info info;
+    double value = NAN;
+    if (!plugin.ParameterInfo(i, &info) || !plugin.ParameterValue(info.id, &value)) continue;
+    const bool stepped = (info.flags & CLAP_PARAM_IS_STEPPED) != 0;
+    if (!(value >= info.min_value && value <= info.max_value) || (stepped && value != std::round(value)))
+      return Format("parameter %u (%s) at %.9g, %s", info.id, info.name, value,
+                    stepped ? "not a whole number in its range" : "outside its range");
+  }
+  return "";
 }
 
 // "" when both lists agree (readonly values are meters and may move).
@@ -109,7 +125,11 @@ TestResult RunClapState(ClapTestContext& context)
     Randomise(*target, *context.random);
     const std::vector<double> before = Values(target->Plugin());
     Breadcrumb("state.load of %s", bad.what);
-    if (target->Plugin().LoadState(bad.bytes, &error)) continue;
+    if (target->Plugin().LoadState(bad.bytes, &error)) {
+      const std::string unholdable = Unholdable(target->Plugin());
+      if (!unholdable.empty()) verdict.Fail(std::string("a load of ") + bad.what + " was accepted and left " + unholdable);
+      continue;
+    }
     ++refused;
     const std::string difference = Difference(target->Plugin(), before, Values(target->Plugin()));
     if (!difference.empty()) verdict.Fail(std::string("a refused load of ") + bad.what + " changed the values: " + difference);
