@@ -1,7 +1,7 @@
 // clap-parameters: every parameter's info as the rules want it (unique ids,
 // finite ranges holding the default, enum only when stepped, one bypass at
-// most), values inside the range, and values sent through params.flush read
-// back by get_value.
+// most), values inside the range (whole when stepped), and values sent
+// through params.flush read back by get_value.
 // clap-parameter-text: value_to_text stays within the host's buffer, and the
 // text it writes goes back through text_to_value to a value with the same text.
 #include <cmath>
@@ -73,6 +73,8 @@ TestResult RunClapParameters(ClapTestContext& context)
     if (!plugin.ParameterValue(info.id, &value)) verdict.Fail(what + ": get_value answered false");
     else if (!(value >= info.min_value && value <= info.max_value))
       verdict.Failf("%s: value %g lies outside %g..%g", what.c_str(), value, info.min_value, info.max_value);
+    else if ((info.flags & CLAP_PARAM_IS_STEPPED) && value != std::round(value))
+      verdict.Failf("%s: stepped, but its value is %.9g", what.c_str(), value);
   }
   if (bypasses > 1) verdict.Failf("%d parameters are flagged bypass", bypasses);
 
