@@ -67,8 +67,23 @@ bool IAudioPluginClap::LoadStateFrom(const clap_istream* stream)
   IStateChunk chunk;
   if (!ReadAll(stream, &chunk) || chunk.Size() == 0)
     return false;
+  // Only a bank chunk, header first: anything else is no state of ours.
+  int position = 0;
+  if (ReadChunkHeader(&chunk, &position) < kChunkFormatVersion || position < 0)
+    return false;
   Guard hold(plugLock);
-  return RestoreHostChunk(&chunk, true) >= 0;
+  if (RestoreHostChunk(&chunk, true) < 0)
+    return false;
+  // A CLAP host reads stepped parameters as whole numbers; a state the VST
+  // build saved after a typed fraction holds one, which is rounded here.
+  for (int i = 0; i < ParameterCount(); ++i)
+  {
+    const double value = Parameter(i)->Value();
+    const double whole = Parameter(i)->SnappedToStep(value);
+    if (whole != value)
+      MoveParameter(i, whole, false, false);
+  }
+  return true;
 }
 
 struct ClapStateCalls

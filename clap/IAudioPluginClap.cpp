@@ -124,8 +124,10 @@ void IAudioPluginClap::StopProcessing()
 
 void IAudioPluginClap::Reset()
 {
-  // The voice keeps no host-visible buffers; the gesture bookkeeping stays,
+  // Every sound stops; parameters stay, and so does the gesture bookkeeping,
   // so a gesture open across the reset still ends.
+  Guard hold(plugLock);
+  SilenceVoices();
 }
 
 const void* IAudioPluginClap::Extension(const char* id) const

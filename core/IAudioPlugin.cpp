@@ -327,6 +327,7 @@ void IAudioPlugin::RefreshParamControls()
 }
 
 void IAudioPlugin::SpareHook() {}
+void IAudioPlugin::SilenceVoices() {}
 void IAudioPlugin::PresetChanged() {}
 
 void IAudioPlugin::SetMaxBlockFrames(int frames)

@@ -157,6 +157,9 @@ public:
   // -1; reads only. Overridden together with LoadState. Default: the
   // parameters' layout.
   virtual int StateEnd(const IStateChunk* chunk, int position);
+  // Audio thread under plugLock: every sound stops at once (a host's reset);
+  // parameters keep their values. Default: nothing sounds of its own.
+  virtual void SilenceVoices();
 
   // --- parameters; any thread holding plugLock ---
   IParameter* Parameter(int index);
@@ -247,6 +250,9 @@ public:
   int MaxBlockFrames() const { return maxBlockFrames; }
   int ProcessingDelay() const { return processingDelay; }
   IEditor* Editor() const { return editor; }
+  // Any thread: where notices raised under plugLock wait (a thread of the
+  // plugin's own marks itself there, IHostNoticeQueue::PluginThread).
+  IHostNoticeQueue& HostNotices() { return hostNotices; }
 
 protected:
   char effectName[kPluginNameSize] = {};

@@ -1,6 +1,17 @@
 #include "core/IHostNoticeQueue.h"
 
 #include <algorithm>
+#include <mutex>
+
+IHostNoticeQueue::PluginThread::PluginThread(IHostNoticeQueue& queue) : queue(queue)
+{
+  queue.pluginThread = std::this_thread::get_id();
+}
+
+IHostNoticeQueue::PluginThread::~PluginThread()
+{
+  queue.pluginThread = std::thread::id();
+}
 
 IHostNoticeQueue::IHostNoticeQueue(IReentrantLock& lock) : lock(lock)
 {
@@ -17,6 +28,11 @@ void IHostNoticeQueue::Raise(const IHostNotice& notice)
 {
   if (lock.HeldByThisThread())
     Queue(notice);
+  else if (OnPluginThread())
+  {
+    std::lock_guard<IReentrantLock> hold(lock);  // the release leaves it queued
+    Queue(notice);
+  }
   else if (deliver)
     deliver(context, notice);
 }
@@ -47,9 +63,10 @@ void IHostNoticeQueue::Queue(const IHostNotice& notice)
 
 void IHostNoticeQueue::Release(IReentrantLock& released)
 {
-  if (count == 0 || !deliver)
+  if (count == 0 || !deliver || OnPluginThread())
   {
-    count = 0;
+    if (!deliver)
+      count = 0;
     released.ReleaseNow();
     return;
   }

@@ -2,6 +2,9 @@
 #include "core/IHostNotice.h"
 #include "core/IReentrantLock.h"
 
+#include <atomic>
+#include <thread>
+
 // Holds back the host notices raised while plugLock is held and sends them,
 // in the order raised, once the raising thread has released the lock: a host
 // that takes its own lock in a notification, or hands it to another thread
@@ -29,6 +32,22 @@ public:
   // the last value); anything else is dropped and counted.
   void Raise(const IHostNotice& notice);
 
+  // A thread the plugin starts itself (the X11 editor's timer, one per
+  // instance) holds one for its whole life: what it raises waits under the
+  // lock for the next release by one of the host's threads, which sends it.
+  // Our own threads never call the host, so every notice comes from a host's.
+  class PluginThread
+  {
+  public:
+    explicit PluginThread(IHostNoticeQueue& queue);
+    ~PluginThread();
+    PluginThread(const PluginThread&) = delete;
+    PluginThread& operator=(const PluginThread&) = delete;
+
+  private:
+    IHostNoticeQueue& queue;
+  };
+
   // Any thread holding the lock.
   int DroppedCount() const { return dropped; }
   int PendingCount() const { return count; }
@@ -37,6 +56,7 @@ private:
   void Release(IReentrantLock& lock) override;
   void Queue(const IHostNotice& notice);
   IHostNotice* LatestAutomationOf(int index);
+  bool OnPluginThread() const { return pluginThread.load() == std::this_thread::get_id(); }
 
   IReentrantLock& lock;
   Deliver deliver = nullptr;
@@ -44,4 +64,7 @@ private:
   IHostNotice pending[kCapacity];
   int count = 0;
   int dropped = 0;
+  // A thread id, not a thread_local: a library with TLS would need the
+  // dynamic loader's TLS entry, which a plugin need not import.
+  std::atomic<std::thread::id> pluginThread{};
 };

@@ -134,6 +134,20 @@ void DrumVoice::UpdateHitFactors()
   ringSin = ringDecayFactor * std::sin(w);
 }
 
+void DrumVoice::Silence()
+{
+  phase = 1;
+  // Past the glide: the ring has nothing left to sweep.
+  ringSamples = glideLength < 2147483647.0 ? static_cast<int>(std::ceil(glideLength)) : 2147483647;
+  ringX = 0.0;
+  ringY = 0.0;
+  tailLevel = 0.0;
+  lastOutput = 0.0;
+  toneFilter.Clear();
+  levelFilter.Clear();
+  outputFilter.Clear();
+}
+
 bool DrumVoice::IsAtRest() const
 {
   return phase == 1 && ringY == 0.0 && ringX == 0.0 && tailLevel == 0.0 && toneFilter.IsAtRest() &&

@@ -27,6 +27,10 @@ public:
   // Starts a hit from the input fields (plugLock held).
   void Trigger();
 
+  // Stops every sound at once, the previous hit's tail too: the voice is at
+  // rest until the next Trigger (plugLock held; no allocation).
+  void Silence();
+
   // The next output sample (audio thread, plugLock held).
   double RenderSample();
 

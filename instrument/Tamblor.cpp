@@ -232,3 +232,9 @@ void Tamblor::RenderBlock(double**, double** outputs, int frames)
   }
   midiQueue.FinishBlock(frames);
 }
+
+void Tamblor::SilenceVoices()
+{
+  std::lock_guard<IReentrantLock> hold(plugLock);
+  voice.Silence();
+}

@@ -23,6 +23,8 @@ public:
   void ParameterChanged(int index) override;
   // Audio thread under plugLock.
   void RenderBlock(double** inputs, double** outputs, int frames) override;
+  // Audio thread under plugLock: the ringing hit and its tail stop.
+  void SilenceVoices() override;
   // Control thread under plugLock. Queues the message; control changes also drive MIDI learn.
   void HandleMidiMessage(IMidiEvent* event) override;
 

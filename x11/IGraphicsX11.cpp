@@ -480,7 +480,10 @@ bool IGraphicsX11::TimerTick() {
   X11ErrorTrap::Scope trap;
   if (!WindowStillUsable()) return false;
   if (sinceIdle >= kHostSilenceForInput) {
-    // A host that never idles: its input is handled here, or never.
+    // A host that never idles: its input is handled here, or never. What it
+    // tells the host waits for the host's next call into the plugin (its next
+    // block, in a host that plays), so this thread calls the host never and
+    // no lock of ours is held when the host hears it.
     handlingOnTimer = true;
     Pump(true);
     handlingOnTimer = false;
@@ -493,6 +496,8 @@ bool IGraphicsX11::TimerTick() {
 }
 
 void IGraphicsX11::RunTimer() {
+  // The parameters this thread moves reach the host from the host's next call, not from here.
+  IHostNoticeQueue::PluginThread ours(Plugin()->HostNotices());
   std::unique_lock<std::mutex> hold(timerLock);
   while (!timerStop) {
     idleClock->AwaitTick(hold, timerWake, FramePeriod(), timerStop);

@@ -17,10 +17,9 @@
 // of the editor repaints (exposures and changed controls) and leaves input
 // queued for the next idle call: it never calls the host. Only when the host
 // has sent no idle call for a whole second (a host that never idles) does the
-// timer handle that input itself. plugLock is not held when the host hears of
-// it (notifications leave once plugLock is released); editorLock is, which the
-// host's own calls only try (idle) or take after stopping the timer (open,
-// close), so no host thread waits on it while the host is being told.
+// timer handle that input itself. Even then the host hears of it from its own
+// next call into the plugin (IHostNoticeQueue::PluginThread), never from the
+// timer, so no lock of ours is held and no thread of ours calls the host.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -52,6 +51,8 @@ public:
   // Any thread: the open window's X connection as a file descriptor, -1 when
   // none (a test breaks it to play a server that went away).
   int ConnectionDescriptor();
+  // Any thread: the lock painting holds; a test reading the back buffer takes it.
+  std::recursive_mutex& EditorLock() { return editorLock; }
   // Construction thread or under editorLock. The window's back buffer is made
   // when it opens and goes when it closes: an editor never opened holds none.
   void CreateBackBuffer() override;

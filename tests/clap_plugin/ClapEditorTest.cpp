@@ -333,6 +333,8 @@ void ClapEditor::Click(int x, int y)
 
 TEST_F(ClapEditor, EditsReachTheHostAsBalancedGesturesThroughFlushAndProcess)
 {
+  // Every request the editor's edits cause comes with our lock free.
+  host.probeLockFree = true;
 #ifndef _WIN32
   const int threadsBefore = ThreadCount();
 #endif
@@ -342,6 +344,7 @@ TEST_F(ClapEditor, EditsReachTheHostAsBalancedGesturesThroughFlushAndProcess)
   EXPECT_EQ(host.timersRegistered.load(), 1);
   EXPECT_EQ(host.descriptorsRegistered.load(), 1);
   EXPECT_GE(host.descriptor.load(), 0);
+  host.JoinProbes();  // the test's own readers
   EXPECT_EQ(ThreadCount(), threadsBefore);
 #endif
   RunMainLoop(200);
@@ -386,6 +389,9 @@ TEST_F(ClapEditor, EditsReachTheHostAsBalancedGesturesThroughFlushAndProcess)
   EXPECT_EQ(host.descriptorsUnregistered.load(), 1);
 #endif
   EXPECT_EQ(host.callsFromOtherThreads.load(), 0);
+  host.JoinProbes();
+  EXPECT_GT(host.probedCalls.load(), 0);
+  EXPECT_EQ(host.probesAnswered.load(), host.probedCalls.load());
 }
 
 TEST_F(ClapEditor, AHostThatDestroysItsWindowFirstCanOpenTheEditorAgain)

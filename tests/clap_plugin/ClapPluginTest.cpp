@@ -422,6 +422,22 @@ TEST_F(ClapPlugin, NoteOffAndChokeNeverCutAHit)
   EXPECT_EQ(Differences(host.RenderLeft(30, kBlock, ended), reference), 0);
 }
 
+TEST_F(ClapPlugin, ResetSilencesARingingHitAndTheNextNotePlays)
+{
+  ASSERT_TRUE(host.Activate(kRate, kBlock));
+  // A retrigger: the reset comes while a hit and the previous one's tail ring.
+  std::vector<EventList> hit(4);
+  hit[0].NoteOn(0, 45, 1.0);
+  hit[2].NoteOn(0, 45, 1.0);
+  ASSERT_GT(Peak(host.RenderLeft(4, kBlock, hit)), 0.01f);
+  host.Plugin()->reset(host.Plugin());
+  EXPECT_EQ(Peak(host.RenderLeft(2, kBlock, {})), 0.0f);
+  // And a note after the reset sounds as from a fresh instance.
+  const std::vector<float> afterReset = host.RenderLeft(10, kBlock, hit);
+  Fresh(kBlock);
+  EXPECT_EQ(Differences(afterReset, host.RenderLeft(10, kBlock, hit)), 0);
+}
+
 TEST_F(ClapPlugin, ParameterChangeTakesEffectAtItsOwnFrame)
 {
   // One block: a hit at 0, Tune up an octave at 200, a hit at 300.
@@ -597,7 +613,24 @@ TEST_F(ClapPlugin, FailedLoadChangesNothing)
   EXPECT_FALSE(Load(std::string("tffp\x00\x00\x01\x00garbage", 15)));
   EXPECT_FALSE(Load(changed, 1 << 20, true));                // the stream fails
   EXPECT_FALSE(Load(std::string()));
+  // Bytes without the chunk's header are no state, even when long enough to read as values.
+  std::string noise(121, '\0');
+  for (size_t i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<char>((i * 97 + 13) & 0xFF);
+  EXPECT_FALSE(Load(noise));
   EXPECT_EQ(AllTexts(), before);
+}
+
+TEST_F(ClapPlugin, AStateWithAFractionalStepLoadsAsAWholeNumber)
+{
+  // The VST build keeps a typed 3.7 semitones; a CLAP host reads Tune as stepped.
+  std::unique_ptr<hostkit::Plugin> vst = LoadVst();
+  ASSERT_TRUE(vst);
+  ASSERT_TRUE(vst->ParameterFromText(kTune, "3.7"));
+  std::string bank, error;
+  ASSERT_TRUE(vst->GetChunk(false, &bank, &error)) << error;
+  ASSERT_TRUE(Load(bank));
+  EXPECT_EQ(Value(kTune), 4.0);
 }
 
 // ---- presets --------------------------------------------------------------------------
@@ -702,15 +735,6 @@ TEST(ClapPresetDiscovery, ListsTheSixteenFactoryKicksByName)
   provider->destroy(provider);
 }
 
-namespace
-{
-std::vector<std::thread>& Readers()
-{
-  static std::vector<std::thread> readers;
-  return readers;
-}
-}  // namespace
-
 TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
 {
   const auto* presets = host.Extension<clap_plugin_preset_load>(CLAP_EXT_PRESET_LOAD);
@@ -719,20 +743,7 @@ TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
   std::unique_ptr<hostkit::Plugin> vst = LoadVst();
   ASSERT_TRUE(vst);
   // The host may read values while it hears of the load: no lock of ours is held then.
-  host.onHostCall = [](ClapTestHost& h) {
-    // A reader on another thread; were our lock held here it would wait for
-    // it until this call returns. Joined at the end, whatever happens.
-    const auto* p = h.Extension<clap_plugin_params>(CLAP_EXT_PARAMS);
-    const clap_plugin* plugin = h.Plugin();
-    auto answered = std::make_shared<std::promise<void>>();
-    std::future<void> answer = answered->get_future();
-    Readers().emplace_back([p, plugin, answered] {
-      double v = 0.0;
-      p->get_value(plugin, kTune, &v);
-      answered->set_value();
-    });
-    h.hostCallsAnswered += answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? 1 : 0;
-  };
+  host.probeLockFree = true;
   for (const char* file : kKickFiles)
   {
     hostkit::FxFile fx;
@@ -744,12 +755,11 @@ TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
       << name;
     EXPECT_EQ(AllTexts(), AllTexts(*vst)) << name;
   }
-  for (std::thread& reader : Readers())
-    reader.join();
-  Readers().clear();
+  host.JoinProbes();
   EXPECT_EQ(host.presetsLoaded.load(), 16);
   EXPECT_GE(host.rescans.load(), 16);
-  EXPECT_EQ(host.hostCallsAnswered.load(), host.presetsLoaded.load() + host.rescans.load());
+  EXPECT_EQ(host.probedCalls.load(), host.presetsLoaded.load() + host.rescans.load());
+  EXPECT_EQ(host.probesAnswered.load(), host.probedCalls.load());
 
   // A preset file on disk loads the same way.
   const std::string deepSub = std::string(kPresetDir) + "/" + kKickFiles[3] + ".fxp";
@@ -762,10 +772,8 @@ TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
 
   const std::vector<std::string> before = AllTexts();
   EXPECT_FALSE(presets->from_location(host.Plugin(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "No Such Kick"));
-  for (std::thread& reader : Readers())
-    reader.join();
-  Readers().clear();
+  host.JoinProbes();
   EXPECT_EQ(host.presetErrors.load(), 1);
   EXPECT_EQ(AllTexts(), before);
-  host.onHostCall = nullptr;
+  EXPECT_EQ(host.probesAnswered.load(), host.probedCalls.load());
 }

@@ -1,5 +1,9 @@
 #include "tests/clap_plugin/ClapTestHost.h"
 
+#include <chrono>
+#include <future>
+#include <memory>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -188,8 +192,8 @@ ClapTestHost* Reporting(const clap_host* host)
   ClapTestHost* self = Mutable(host);
   if (std::this_thread::get_id() != self->mainThread)
     self->callsFromOtherThreads++;
-  if (self->onHostCall)
-    self->onHostCall(*self);
+  if (self->probeLockFree)
+    self->Probe();
   return self;
 }
 
@@ -325,8 +329,37 @@ bool ClapTestHost::Create(const ClapLibrary& library, std::string* error)
   return true;
 }
 
+void ClapTestHost::Probe()
+{
+  if (!plugin)
+    return;
+  const auto* params = Extension<clap_plugin_params>(CLAP_EXT_PARAMS);
+  const clap_plugin* instance = plugin;
+  auto answered = std::make_shared<std::promise<void>>();
+  std::future<void> answer = answered->get_future();
+  {
+    std::lock_guard<std::mutex> hold(probeLock);
+    probes.emplace_back([params, instance, answered] {
+      double v = 0.0;
+      params->get_value(instance, 0, &v);
+      answered->set_value();
+    });
+  }
+  probedCalls++;
+  probesAnswered += answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? 1 : 0;
+}
+
+void ClapTestHost::JoinProbes()
+{
+  std::lock_guard<std::mutex> hold(probeLock);
+  for (std::thread& probe : probes)
+    probe.join();
+  probes.clear();
+}
+
 void ClapTestHost::Destroy()
 {
+  JoinProbes();
   if (!plugin)
     return;
   Deactivate();

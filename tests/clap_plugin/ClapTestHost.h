@@ -116,11 +116,16 @@ public:
   std::atomic<int> callsBeforeInit{0};
   std::atomic<int> descriptor{-1};
   clap_id timerId = 7;
-  // Runs inside the host calls that report or request (rescan, flush request,
-  // preset loaded or failed, timer and descriptor registration), so a test can
-  // check what the plugin lets another thread do at that moment.
-  void (*onHostCall)(ClapTestHost& host) = nullptr;
-  std::atomic<int> hostCallsAnswered{0};
+  // When set, every host call that reports or requests (rescan, flush request,
+  // preset loaded or failed, timer and descriptor registration) has another
+  // thread read a parameter meanwhile: were the plugin's lock held by the
+  // caller, the reader would wait for it. Counts the calls and the readers
+  // answered within their deadline; readers are joined by JoinProbes/Destroy.
+  bool probeLockFree = false;
+  std::atomic<int> probedCalls{0};
+  std::atomic<int> probesAnswered{0};
+  void Probe();
+  void JoinProbes();
   // Host calls that came from a thread other than the one that made the host.
   std::atomic<int> callsFromOtherThreads{0};
   const std::thread::id mainThread = std::this_thread::get_id();
@@ -132,6 +137,8 @@ private:
   static void CLAP_ABI RequestCallback(const clap_host* host);
 
   Options options;
+  std::vector<std::thread> probes;
+  std::mutex probeLock;
   clap_host record;
   const clap_plugin* plugin = nullptr;
   bool initDone = false;

@@ -190,7 +190,12 @@ protected:
   std::vector<uint32_t> WindowPixels(Window w, int width, int height)
   {
     std::vector<uint32_t> out;
+    // A window not mapped yet answers BadMatch: no picture yet, not the end of the test.
+    XSync(display, False);
+    const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XImage* image = XGetImage(display, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(before);
     if (!image)
       return out;
     for (int y = 0; y < height; ++y)
@@ -205,8 +210,8 @@ protected:
     const std::vector<uint32_t> shown = t.WindowPixels(w, kEditorWidth, kEditorHeight);
     if (shown.empty())
       return -1;
-    // The editor's painting writes the back buffer under plugLock.
-    std::lock_guard<IReentrantLock> hold(e->Plugin()->plugLock);
+    // The editor paints (on the host's idle call or its own timer) under editorLock.
+    std::lock_guard<std::recursive_mutex> hold(static_cast<IGraphicsX11*>(e)->EditorLock());
     RasterSysBitmap* b = e->BackBuffer();
     int differing = 0;
     for (int y = 0; y < kEditorHeight; ++y)
@@ -491,11 +496,28 @@ TEST_F(EditorWindowX11, WithoutIdleCallsTheEditorsTimerPaintsAndHandlesInput)
   EXPECT_TRUE(waitFor([&] { return PixelsUnlikeTheBackBuffer(*this, child, editor) == 0; }));
   EXPECT_GT(editor->TimerFrames(), ticksBefore);
 
+  // The timer moves the knob but never calls the host: the gesture reaches it
+  // from the host's own next calls (here getParameter), on the host's thread.
+  struct Automations
+  {
+    std::thread::id host = std::this_thread::get_id();
+    std::atomic<int> fromOtherThreads{0};
+  } automations;
+  TamblorHarness::SetAutomateHook(
+    [](void* context, int, float) {
+      auto& a = *static_cast<Automations*>(context);
+      if (std::this_thread::get_id() != a.host)
+        ++a.fromOtherThreads;
+    },
+    &automations);
   MoveTo(child, kTuneX, kTuneY);
   Button(1, true);
   MoveTo(child, kTuneX, kTuneY - 50);
   Button(1, false);
-  EXPECT_TRUE(waitFor([&] { return h.Host().endEditCount == 1; }));
+  EXPECT_TRUE(waitFor([&] { return h.GetParameter(Tamblor::kTune) == 0.75f && h.Host().endEditCount == 1; }));
+  TamblorHarness::SetAutomateHook(nullptr, nullptr);
+  EXPECT_GT(h.Host().automateCount, 0);
+  EXPECT_EQ(automations.fromOtherThreads, 0);
   EXPECT_DOUBLE_EQ(h.plug->Parameter(Tamblor::kTune)->Value(), 6.0);
   EXPECT_TRUE(Balanced(h.Host())) << h.Host().sequence;
 }
@@ -631,6 +653,12 @@ TEST_F(EditorWindowX11, AHostsErrorHandlerInstalledLaterSeesOnlyTheHostsErrors)
 // never ends the host: the editor lets go of the window and can open again.
 TEST_F(EditorWindowX11, ABrokenConnectionOfTheEditorsNeverEndsTheHost)
 {
+#ifdef __SANITIZE_THREAD__
+  // libX11 1.8's IO error path unlocks the display's mutex twice once the exit
+  // handler returns; ThreadSanitizer stops there inside Xlib. The native and
+  // linux trees run this test.
+  GTEST_SKIP() << "libX11's IO error path under ThreadSanitizer";
+#endif
   const int fd = editor->ConnectionDescriptor();
   ASSERT_GE(fd, 0);
   ASSERT_EQ(shutdown(fd, SHUT_RDWR), 0);

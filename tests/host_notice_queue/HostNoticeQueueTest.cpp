@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "core/IHostNoticeQueue.h"
 #include "core/IReentrantLock.h"
@@ -79,4 +80,30 @@ TEST(HostNoticeQueue, AFullQueueKeepsTheLastAutomatedValueAndCountsWhatItDrops)
   EXPECT_EQ(queue.DroppedCount(), 2);
   lock.Unlock();
   EXPECT_EQ(sent.log, expected);
+}
+
+// A thread of the plugin's own never calls the host: what it raises, with or
+// without the lock, goes out with the next release by a host's thread.
+TEST(HostNoticeQueue, APluginThreadsNoticesGoOutFromTheHostsNextRelease)
+{
+  IReentrantLock lock;
+  IHostNoticeQueue queue(lock);
+  Sent sent;
+  sent.lock = &lock;
+  queue.SetDelivery(&Deliver, &sent);
+  std::thread ours([&] {
+    IHostNoticeQueue::PluginThread mark(queue);
+    queue.Raise(Notice(IHostNotice::Kind::BeginEdit, 2));
+    lock.Lock();
+    queue.Raise(Notice(IHostNotice::Kind::Automate, 2, 0.5));
+    lock.Unlock();
+    queue.Raise(Notice(IHostNotice::Kind::EndEdit, 2));
+  });
+  ours.join();
+  EXPECT_EQ(sent.log, "");
+  lock.Lock();
+  queue.Raise(Notice(IHostNotice::Kind::Automate, 3, 0.25));
+  lock.Unlock();
+  EXPECT_EQ(sent.log, "b2 a2=50 e2 a3=25 ");
+  EXPECT_FALSE(sent.underLock);
 }
