@@ -120,7 +120,12 @@ const char* UsageText()
          "  --length SECONDS             total length (default: MIDI file end + tail, demo 16 s)\n"
          "  --tail SECONDS               time after the last MIDI event, default 1\n"
          "  --noise                      fill outputs with noise before every process call\n"
-         "  --realtime                   report the realtime process level instead of offline\n";
+         "  --realtime                   report the realtime process level instead of offline\n"
+         "  --notes clap|midi            CLAP plugins: notes as CLAP note events or raw MIDI\n"
+         "                               (default: the note port's preferred dialect)\n"
+         "PLUGIN is a VST 2.4 library or a .clap file; for a .clap file save and load move the\n"
+         "plugin's own state bytes (load also takes an .fxp/.fxb: its chunk, or its values by index),\n"
+         "and --set is normalized over the parameter's range.\n";
 }
 
 bool ParseCommandLine(int argc, char** argv, HostOptions* out, std::string* error)
@@ -158,6 +163,12 @@ bool ParseCommandLine(int argc, char** argv, HostOptions* out, std::string* erro
       return Fail(error, "option " + arg + " needs a value");
     else if (arg == "--midi")
       out->midiPath = text;
+    else if (arg == "--notes")
+    {
+      if (text != "clap" && text != "midi")
+        return Fail(error, "--notes is clap or midi, not '" + text + "'");
+      out->noteDialect = text;
+    }
     else if (arg == "--screenshot")
       out->screenshotPath = text;
     else if (arg == "--drag")

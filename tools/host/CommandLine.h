@@ -43,6 +43,7 @@ struct HostOptions
   hostkit::WavSampleFormat format = hostkit::WavSampleFormat::Float32;
   bool noiseFill = false;
   bool realtime = false;
+  std::string noteDialect;  // CLAP: "clap", "midi" or empty for the note port's preferred one
   double lengthSeconds = -1.0;  // negative: from the MIDI file or the demo
   double tailSeconds = 1.0;
   int chunkChoice = 0;  // save: -1 parameters, 1 chunk, 0 as the plugin announces

@@ -14,8 +14,8 @@ constexpr uint8_t kKick = 36;
 class PatternBuilder
 {
 public:
-  PatternBuilder(hostkit::Plugin& plugin, double sampleRate, std::vector<std::string>* skipped)
-    : plugin(plugin), rate(sampleRate), skipped(skipped)
+  PatternBuilder(const ParameterFinder& findParameter, double sampleRate, std::vector<std::string>* skipped)
+    : findParameter(findParameter), rate(sampleRate), skipped(skipped)
   {
   }
 
@@ -29,7 +29,7 @@ public:
 
   void Set(double step, const char* name, float normalized)
   {
-    const int index = plugin.FindParameter(name);
+    const int index = findParameter(name);
     if (index < 0)
     {
       if (skipped && std::find(skipped->begin(), skipped->end(), name) == skipped->end())
@@ -48,7 +48,7 @@ public:
 private:
   int64_t Frame(double seconds) const { return int64_t(std::llround(seconds * rate)); }
 
-  hostkit::Plugin& plugin;
+  const ParameterFinder& findParameter;
   double rate;
   std::vector<std::string>* skipped;
   std::vector<hostkit::TimelineEvent> events;
@@ -113,10 +113,10 @@ void Retriggers(PatternBuilder& b)
 
 }  // namespace
 
-std::vector<hostkit::TimelineEvent> BuildDemoPattern(hostkit::Plugin& plugin, double sampleRate,
+std::vector<hostkit::TimelineEvent> BuildDemoPattern(const ParameterFinder& findParameter, double sampleRate,
                                                      std::vector<std::string>* skipped)
 {
-  PatternBuilder b(plugin, sampleRate, skipped);
+  PatternBuilder b(findParameter, sampleRate, skipped);
   // A known starting point, whatever the plugin's defaults.
   b.Set(0, "MIDI Accent", 1.0f);
   b.Set(0, "Accent", 0.6f);

@@ -29,7 +29,7 @@ void FitFrame(HWND frame, int width, int height)
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void PumpMessages(hostkit::Plugin& plugin, DWORD milliseconds)
+void PumpMessages(const EditorFrame::Idle& idle, DWORD milliseconds)
 {
   const DWORD start = GetTickCount();
   DWORD lastIdle = start;
@@ -43,7 +43,7 @@ void PumpMessages(hostkit::Plugin& plugin, DWORD milliseconds)
     }
     if (GetTickCount() - lastIdle >= kIdleEveryMilliseconds)
     {
-      plugin.Dispatch(effEditIdle);
+      idle();
       lastIdle = GetTickCount();
     }
     Sleep(5);
@@ -99,7 +99,7 @@ bool CaptureClient(HWND frame, int width, int height, std::vector<uint8_t>* rgba
 
 // Real input, as a user's mouse gives it (SendInput): press at (x, y) of the
 // frame's client area, move up dy pixels in two steps, release.
-void DragPointer(hostkit::Plugin& plugin, HWND frame, const PointerDrag& drag)
+void DragPointer(const EditorFrame::Idle& idle, HWND frame, const PointerDrag& drag)
 {
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
   auto send = [&](int x, int y, DWORD buttons) {
@@ -111,7 +111,7 @@ void DragPointer(hostkit::Plugin& plugin, HWND frame, const PointerDrag& drag)
     input.mi.dy = LONG((p.y * 65535LL + (screenHeight - 1) / 2) / (screenHeight - 1));
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
     SendInput(1, &input, sizeof input);
-    PumpMessages(plugin, 20);
+    PumpMessages(idle, 20);
   };
   send(drag.x, drag.y, 0);
   send(drag.x, drag.y, MOUSEEVENTF_LEFTDOWN);
@@ -153,8 +153,8 @@ public:
 
   void* ParentHandle() override { return frame_; }
   void Fit(int width, int height) override { FitFrame(frame_, width, height); }
-  void Pump(hostkit::Plugin& plugin) override { PumpMessages(plugin, kPumpMilliseconds); }
-  void Drag(hostkit::Plugin& plugin, const PointerDrag& drag) override { DragPointer(plugin, frame_, drag); }
+  void Pump(const Idle& idle) override { PumpMessages(idle, kPumpMilliseconds); }
+  void Drag(const Idle& idle, const PointerDrag& drag) override { DragPointer(idle, frame_, drag); }
   bool Capture(int width, int height, std::vector<uint8_t>* rgba) override
   {
     return CaptureClient(frame_, width, height, rgba);

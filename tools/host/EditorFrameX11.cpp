@@ -1,5 +1,5 @@
 // The editor frame of the Linux builds: a top-level X window (on the display
-// DISPLAY names) that sends effEditIdle as a Linux host's GUI thread does.
+// DISPLAY names) that runs the host's idle work as a Linux host's GUI thread does.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -49,7 +49,7 @@ public:
 
   void Fit(int width, int height) override { XResizeWindow(display_, frame_, unsigned(width), unsigned(height)); }
 
-  void Pump(hostkit::Plugin& plugin) override
+  void Pump(const Idle& idle) override
   {
     const auto start = std::chrono::steady_clock::now();
     auto lastIdle = start - kIdleEvery;
@@ -62,7 +62,7 @@ public:
       }
       if (std::chrono::steady_clock::now() - lastIdle >= kIdleEvery)
       {
-        plugin.Dispatch(effEditIdle);
+        idle();
         lastIdle = std::chrono::steady_clock::now();
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -70,7 +70,7 @@ public:
   }
 
   // Through the server (XTest); the editor sees each step at the next idle call.
-  void Drag(hostkit::Plugin& plugin, const PointerDrag& drag) override
+  void Drag(const Idle& idle, const PointerDrag& drag) override
   {
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display_, &event, &error, &major, &minor))
@@ -86,7 +86,7 @@ public:
     };
     auto step = [&] {
       XSync(display_, False);
-      plugin.Dispatch(effEditIdle);
+      idle();
     };
     moveTo(drag.x, drag.y);
     step();

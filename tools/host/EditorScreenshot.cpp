@@ -38,11 +38,12 @@ int ShootOpenEditor(hostkit::Plugin& plugin, EditorFrame& frame, const HostOptio
     return 1;
   }
   frame.Fit(width, height);
-  frame.Pump(plugin);
+  const EditorFrame::Idle idle = [&plugin] { plugin.Dispatch(effEditIdle); };
+  frame.Pump(idle);
   if (options.drag.wanted)
   {
-    frame.Drag(plugin, options.drag);
-    frame.Pump(plugin);
+    frame.Drag(idle, options.drag);
+    frame.Pump(idle);
     PrintEditorDragReport(plugin);
   }
   std::vector<uint8_t> rgba;

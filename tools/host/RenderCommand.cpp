@@ -63,7 +63,8 @@ int RunRender(const HostOptions& options)
   if (options.demo)
   {
     std::vector<std::string> skipped;
-    events = BuildDemoPattern(*plugin, options.sampleRate, &skipped);
+    events = BuildDemoPattern([&](const std::string& name) { return plugin->FindParameter(name); },
+                              options.sampleRate, &skipped);
     std::string names;
     for (const std::string& name : skipped)
       names += (names.empty() ? "\"" : ", \"") + name + "\"";

@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/host/ClapCommands.h"
 #include "tools/host/CommandLine.h"
 #include "tools/host/Commands.h"
+#include "tools/hostkit/ClapModule.h"
 
 int main(int argc, char** argv)
 {
@@ -18,6 +20,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "tamblor-host: %s\n%s", error.c_str(), UsageText());
     return 2;
   }
+  if (options.command != "compare" && hostkit::IsClapPath(options.pluginPath))
+    return RunClapCommand(options);
   if (options.command == "info")
     return RunInfo(options);
   if (options.command == "render")

@@ -1,75 +1,10 @@
 #include "tools/hostkit/PluginModule.h"
 
 #include "tools/hostkit/AtomicFile.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "tools/hostkit/SharedLibrary.h"
 
 namespace hostkit
 {
-
-namespace
-{
-
-#ifdef _WIN32
-std::string LastSystemError()
-{
-  char text[256] = {};
-  DWORD code = GetLastError();
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                 sizeof text - 1, nullptr);
-  std::string message(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-    message.pop_back();
-  return message.empty() ? "error " + std::to_string(code) : message;
-}
-
-void* OpenLibrary(const std::string& path, std::string* why)
-{
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (!module)
-    *why = LastSystemError();
-  return reinterpret_cast<void*>(module);
-}
-
-void* FindSymbol(void* handle, const char* name)
-{
-  return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
-}
-
-void CloseLibrary(void* handle)
-{
-  FreeLibrary(reinterpret_cast<HMODULE>(handle));
-}
-#else
-void* OpenLibrary(const std::string& path, std::string* why)
-{
-  // A bare file name would send dlopen searching the library path instead.
-  std::string name = path.find('/') == std::string::npos ? "./" + path : path;
-  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle)
-  {
-    const char* message = dlerror();
-    *why = message ? message : "unknown error";
-  }
-  return handle;
-}
-
-void* FindSymbol(void* handle, const char* name)
-{
-  return dlsym(handle, name);
-}
-
-void CloseLibrary(void* handle)
-{
-  dlclose(handle);
-}
-#endif
-
-}  // namespace
 
 PluginModule::~PluginModule()
 {
@@ -87,7 +22,7 @@ bool PluginModule::Load(const std::string& path, std::string* error)
     return false;
   }
   std::string why;
-  handle = OpenLibrary(path, &why);
+  handle = OpenSharedLibrary(path, &why);
   if (!handle)
   {
     if (error)
@@ -97,7 +32,7 @@ bool PluginModule::Load(const std::string& path, std::string* error)
   static const char* const kEntryNames[] = {"VSTPluginMain", "main"};
   for (const char* name : kEntryNames)
   {
-    if (void* symbol = FindSymbol(handle, name))
+    if (void* symbol = FindLibrarySymbol(handle, name))
     {
       entry = reinterpret_cast<VstPluginEntryProc>(symbol);
       entryName = name;
@@ -113,7 +48,7 @@ bool PluginModule::Load(const std::string& path, std::string* error)
 void PluginModule::Unload()
 {
   if (handle)
-    CloseLibrary(handle);
+    CloseSharedLibrary(handle);
   handle = nullptr;
   entry = nullptr;
   entryName = "";

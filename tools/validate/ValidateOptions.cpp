@@ -36,11 +36,13 @@ std::vector<std::string> SplitList(const char* text)
 
 const char* ValidateUsage()
 {
-  return "usage: tamblor-validate [--level N] [--seed S] [--only test,...] [--list] plugin-path\n"
+  return "usage: tamblor-validate [--level N] [--seed S] [--only test,...] [--skip test,...] [--list] plugin-path\n"
+         "  plugin-path: a VST 2.4 library, or a .clap file for the CLAP battery\n"
          "  --level N   strictness 1..10 (default 5): higher levels add cases and rounds\n"
          "  --seed S    seed for every random choice (default 1)\n"
          "  --only L    run only the comma-separated tests in L\n"
-         "  --list      print the test names and exit\n"
+         "  --skip L    leave out the comma-separated tests in L\n"
+         "  --list      print the test names and exit (with a .clap path: the CLAP battery's)\n"
          "Prints one line per test and a summary; exit status 1 when any test failed.\n";
 }
 
@@ -74,6 +76,13 @@ bool ParseValidateOptions(int argc, const char* const* argv, ValidateOptions* op
         return false;
       }
       options->only = SplitList(next);
+      ++i;
+    } else if (!std::strcmp(arg, "--skip")) {
+      if (!next) {
+        *error = "--skip needs a list of test names";
+        return false;
+      }
+      options->skip = SplitList(next);
       ++i;
     } else if (arg[0] == '-' && arg[1] == '-') {
       *error = std::string("unknown option ") + arg;

@@ -14,6 +14,7 @@ struct ValidateOptions
   int level = 5;           // strictness 1..10: higher levels add cases and rounds
   uint32_t seed = 1;       // seed of every random choice, so a failure can be replayed
   std::vector<std::string> only;  // empty: every test
+  std::vector<std::string> skip;  // tests left out (known faults of a plugin under study)
   std::string pluginPath;
   bool showHelp = false;
   bool listTests = false;

@@ -114,6 +114,7 @@ int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultRep
     if (!options.only.empty() &&
         std::find(options.only.begin(), options.only.end(), test.name) == options.only.end())
       continue;
+    if (std::find(options.skip.begin(), options.skip.end(), test.name) != options.skip.end()) continue;
     TestContext context;
     context.entry = entry;
     context.level = options.level;

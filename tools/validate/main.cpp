@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/hostkit/ClapModule.h"
 #include "tools/hostkit/PluginModule.h"
+#include "tools/validate/ClapSuite.h"
 #include "tools/validate/ValidationSuite.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,9 +47,29 @@ int main(int argc, char** argv)
     std::fputs(validate::ValidateUsage(), stdout);
     return 0;
   }
+  const bool clap = hostkit::IsClapPath(options.pluginPath);
   if (options.listTests) {
-    for (const validate::TestEntry& test : validate::AllTests()) std::printf("%s\n", test.name);
+    if (clap || options.pluginPath.empty())
+      for (const validate::ClapTestEntry& test : validate::AllClapTests()) std::printf("%s\n", test.name);
+    if (!clap)
+      for (const validate::TestEntry& test : validate::AllTests()) std::printf("%s\n", test.name);
     return 0;
+  }
+  if (clap) {
+    // Each test loads the library itself; this load only proves it is one.
+    hostkit::ClapModule module;
+    if (!module.Load(SystemPath(options.pluginPath), &error)) {
+      std::fprintf(stderr, "tamblor-validate: cannot load %s: %s\n", options.pluginPath.c_str(), error.c_str());
+      return 2;
+    }
+    const clap_version& version = module.Entry()->clap_version;
+    std::printf("validate: %s, level %d, seed %u, CLAP %u.%u.%u\n", options.pluginPath.c_str(), options.level,
+                options.seed, version.major, version.minor, version.revision);
+    module.Unload();
+    validate::ValidateOptions clapOptions = options;
+    clapOptions.pluginPath = SystemPath(options.pluginPath);
+    validate::ResultReport report(stdout);
+    return validate::RunClapSuite(clapOptions, &report);
   }
   hostkit::PluginModule module;
   if (!module.Load(SystemPath(options.pluginPath), &error)) {
