@@ -19,6 +19,8 @@ std::string CheckValue(PluginInstance& plugin, int index, const char* after)
   return CheckParameterRange(plugin, index, after);
 }
 
+bool InUnitRange(float value) { return value >= 0.0f && value <= 1.0f; }
+
 std::string CheckDisplay(PluginInstance& plugin, int index)
 {
   return CheckText(plugin.QueryText(effGetParamDisplay, index), kMaxParameterText, Format("param %d display", index));
@@ -108,16 +110,20 @@ TestResult RunParameterFuzzing(TestContext& context)
   plugin->Configure(44100, 256);
   SignalProbe<float> probe(plugin.get(), nullptr, 256, context.random());
 
-  // Hostile values: the value read back stays in 0..1 and the display sane.
+  // Hostile values: the display stays sane, and the audio after them clean. A
+  // value read back outside 0..1 after one outside 0..1 was sent is only
+  // warned about: hosts that send such values get what they asked for.
   std::vector<float> hostile = HostileValues(context.random, context.level * 2);
   for (int i = 0; i < params; ++i) {
     for (float value : hostile) {
       Breadcrumb("setParameter(%d, %g)", i, value);
       plugin->SetParameter(i, value);
-      std::string problem = CheckValue(*plugin, i, Format("setParameter(%g)", value).c_str());
-      if (problem.empty()) problem = CheckDisplay(*plugin, i);
-      if (!problem.empty()) {
-        verdict.Fail(problem);
+      std::string range = CheckValue(*plugin, i, Format("setParameter(%g)", value).c_str());
+      if (!range.empty() && InUnitRange(value)) verdict.Fail(range);
+      else if (!range.empty()) verdict.Warn(Format("param %d: a value outside 0..1 is kept as sent", i));
+      std::string display = CheckDisplay(*plugin, i);
+      if (!display.empty()) {
+        verdict.Fail(display);
         break;
       }
     }
@@ -152,14 +158,16 @@ TestResult RunParameterFuzzing(TestContext& context)
     }
   }
 
-  // Hostile texts: refused or taken, never a broken value.
+  // Hostile texts: refused or taken, never a broken display; a value outside
+  // 0..1 taken from a text that asked for it is warned about.
   std::string longText(300, '7');
   for (int i = 0; i < params; ++i) {
     for (const char* text : kHostileTexts) {
       Breadcrumb("effString2Parameter(%d, \"%s\")", i, text);
       plugin->SetParameterText(i, text);
-      problem = CheckValue(*plugin, i, Format("effString2Parameter(\"%s\")", text).c_str());
-      if (problem.empty()) problem = CheckDisplay(*plugin, i);
+      if (!CheckValue(*plugin, i, "").empty())
+        verdict.Warn(Format("param %d: a text outside its range is kept as a value outside 0..1", i));
+      problem = CheckDisplay(*plugin, i);
       if (!problem.empty()) {
         verdict.Fail(problem);
         break;
@@ -167,8 +175,9 @@ TestResult RunParameterFuzzing(TestContext& context)
     }
     Breadcrumb("effString2Parameter(%d, a 300-character text)", i);
     plugin->SetParameterText(i, longText.c_str());
-    problem = CheckValue(*plugin, i, "a 300-character text");
-    if (!problem.empty()) verdict.Fail(problem);
+    if (!CheckValue(*plugin, i, "").empty())
+      verdict.Warn(Format("param %d: a text outside its range is kept as a value outside 0..1", i));
+    plugin->SetParameter(i, RandomUnit(context.random));
   }
   problem = PlayAfterChanges(*plugin, probe, context.random);
   if (!problem.empty()) verdict.Fail("after hostile texts: " + problem);

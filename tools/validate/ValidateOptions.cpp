@@ -36,12 +36,16 @@ std::vector<std::string> SplitList(const char* text)
 
 const char* ValidateUsage()
 {
-  return "usage: tamblor-validate [--level N] [--seed S] [--only test,...] [--list] plugin-path\n"
+  return "usage: tamblor-validate [--level N] [--seed S] [--timeout S] [--repeat N] [--only test,...] [--list]"
+         " plugin-path\n"
          "  --level N   strictness 1..10 (default 5): higher levels add cases and rounds\n"
          "  --seed S    seed for every random choice (default 1)\n"
+         "  --timeout S seconds one test may run before it counts as hung (default 300)\n"
+         "  --repeat N  run every test N times with the same seed; mixed verdicts are reported as FLAKY\n"
          "  --only L    run only the comma-separated tests in L\n"
          "  --list      print the test names and exit\n"
-         "Prints one line per test and a summary; exit status 1 when any test failed.\n";
+         "Prints one line per test (and one per further finding) and a summary; exit status 1 when any test\n"
+         "failed or was flaky. WARN lines are passes with findings a host survives.\n";
 }
 
 bool ParseValidateOptions(int argc, const char* const* argv, ValidateOptions* options, std::string* error)
@@ -67,6 +71,20 @@ bool ParseValidateOptions(int argc, const char* const* argv, ValidateOptions* op
         return false;
       }
       options->seed = static_cast<uint32_t>(value);
+      ++i;
+    } else if (!std::strcmp(arg, "--timeout")) {
+      if (!ParseInteger(next, 1, 86400, &value)) {
+        *error = "--timeout needs a number of seconds from 1 to 86400";
+        return false;
+      }
+      options->timeLimitSeconds = static_cast<int>(value);
+      ++i;
+    } else if (!std::strcmp(arg, "--repeat")) {
+      if (!ParseInteger(next, 1, 1000, &value)) {
+        *error = "--repeat needs a number from 1 to 1000";
+        return false;
+      }
+      options->repeat = static_cast<int>(value);
       ++i;
     } else if (!std::strcmp(arg, "--only")) {
       if (!next) {

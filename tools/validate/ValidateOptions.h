@@ -1,6 +1,6 @@
 #pragma once
 // Command line of tamblor-validate:
-//   tamblor-validate [--level N] [--seed S] [--only test,...] [--list] plugin-path
+//   tamblor-validate [--level N] [--seed S] [--timeout S] [--repeat N] [--only test,...] [--list] plugin-path
 // Parsed once on the main thread.
 
 #include <cstdint>
@@ -13,6 +13,8 @@ struct ValidateOptions
 {
   int level = 5;           // strictness 1..10: higher levels add cases and rounds
   uint32_t seed = 1;       // seed of every random choice, so a failure can be replayed
+  int timeLimitSeconds = 300;  // a test still running then counts as hung
+  int repeat = 1;          // runs of every test with the same seed; differing verdicts are flaky
   std::vector<std::string> only;  // empty: every test
   std::string pluginPath;
   bool showHelp = false;
