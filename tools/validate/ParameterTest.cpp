@@ -129,8 +129,20 @@ TestResult RunParameterFuzzing(TestContext& context)
     }
     plugin->SetParameter(i, RandomUnit(context.random));
   }
-  std::string problem = PlayAfterChanges(*plugin, probe, context.random);
-  if (!problem.empty()) verdict.Fail("after hostile values: " + problem);
+  // Audio with every parameter at one finite out-of-range value: what a plugin
+  // keeps, it must play without breaking (NaN and infinities are only sent).
+  std::string problem;
+  for (float value : hostile) {
+    if (!std::isfinite(value) || InUnitRange(value)) continue;
+    for (int i = 0; i < params; ++i) plugin->SetParameter(i, value);
+    Breadcrumb("audio with every parameter at %g", value);
+    problem = PlayAfterChanges(*plugin, probe, context.random);
+    if (!problem.empty()) {
+      verdict.Fail(Format("after setParameter(every param, %g): ", value) + problem);
+      break;
+    }
+  }
+  for (int i = 0; i < params; ++i) plugin->SetParameter(i, RandomUnit(context.random));
 
   // Text round trips: a display text given back as text reproduces itself.
   int roundTrips = 0, refused = 0;

@@ -1,6 +1,6 @@
 // state-restoration: random values, save (chunks and parameters), disturb,
 // restore; what a host sees (values within a tolerance, or the same display
-// text) must come back, and a second save must be byte-identical to the first.
+// text) must come back, and saving what was restored must settle on one chunk.
 #include "tools/validate/TestHelpers.h"
 #include "tools/validate/TestIsolation.h"
 
@@ -67,8 +67,16 @@ void RoundTripChunk(TestContext& context, PluginInstance& source, const std::vec
     return;
   }
   if (!answered) verdict->Note(how + ": effSetChunk answers 0, yet the state was restored");
-  problem = CompareBytes(target->SaveChunk(wholeBank), first, how);
-  if (!problem.empty()) verdict->Fail(problem);
+  // A chunk may change once on its way through a restore (a plugin that keeps
+  // fewer bits than a float): it must then stay as it is.
+  const std::vector<uint8_t> second = target->SaveChunk(wholeBank);
+  problem = CompareBytes(second, first, how);
+  if (problem.empty()) return;
+  target->LoadChunk(wholeBank, second);
+  if (CompareBytes(target->SaveChunk(wholeBank), second, how).empty())
+    verdict->Note(how + ": the chunk changed once through a restore, then stayed (values within the tolerance)");
+  else
+    verdict->Fail(problem + ", and every later save differs again");
 }
 
 // Restoring through setParameter, the way hosts without chunks do it.
