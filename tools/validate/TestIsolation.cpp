@@ -183,7 +183,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
   char why[96];
   std::snprintf(why, sizeof why, "crashed: exception 0x%08lX",
                 static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode));
-  ReportAndExit(why + LastStep());
+  ReportAndExit(why + LastStep() + LastWords());
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
