@@ -192,7 +192,7 @@ TEST(SeededPlugins, HealthyBehaviourIsNotedNotFailed)
       {CHECKS_SET_CHUNK_ANSWERS_ZERO_PLUGIN, "state-restoration", Outcome::Pass,
        "program chunk: effSetChunk answers 0, yet the state was restored"},
       {CHECKS_CHUNK_QUANTISES_PLUGIN, "state-restoration", Outcome::Pass, "the chunk changed once through a restore"},
-      {CHECKS_STORES_RAW_VALUES_PLUGIN, "parameter-fuzzing", Outcome::Warn, "param 0: a value outside 0..1 is kept"},
+      {CHECKS_STORES_RAW_VALUES_PLUGIN, "parameter-fuzzing", Outcome::Warn, "params 0, 1 keep a value outside 0..1 as sent"},
       {CHECKS_OVERSIZED_UNWRITTEN_PLUGIN, "oversized-block", Outcome::Skip, ""},
       {CHECKS_OVERSIZED_UNWRITTEN_PLUGIN, "audio-processing", Outcome::Pass, ""},
       {CHECKS_DISPLAY_ALLOCATING_PLUGIN, "process-allocations", Outcome::Pass,

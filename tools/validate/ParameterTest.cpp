@@ -19,6 +19,27 @@ std::string CheckValue(PluginInstance& plugin, int index, const char* after)
   return CheckParameterRange(plugin, index, after);
 }
 
+// Parameters a finding applies to, described in one phrase.
+class ParameterSet
+{
+public:
+  void Add(int index)
+  {
+    if (indices.empty() || indices.back() != index) indices.push_back(index);
+  }
+  bool Empty() const { return indices.empty(); }
+  std::string Describe() const
+  {
+    std::string list;
+    for (size_t n = 0; n < indices.size() && n < 8; ++n) list += (n ? ", " : "") + std::to_string(indices[n]);
+    if (indices.size() > 8) list += Format(" and %zu more", indices.size() - 8);
+    return (indices.size() == 1 ? "param " : "params ") + list;
+  }
+
+private:
+  std::vector<int> indices;
+};
+
 bool InUnitRange(float value) { return value >= 0.0f && value <= 1.0f; }
 
 std::string CheckDisplay(PluginInstance& plugin, int index)
@@ -114,13 +135,14 @@ TestResult RunParameterFuzzing(TestContext& context)
   // value read back outside 0..1 after one outside 0..1 was sent is only
   // warned about: hosts that send such values get what they asked for.
   std::vector<float> hostile = HostileValues(context.random, context.level * 2);
+  ParameterSet keptRaw;
   for (int i = 0; i < params; ++i) {
     for (float value : hostile) {
       Breadcrumb("setParameter(%d, %g)", i, value);
       plugin->SetParameter(i, value);
       std::string range = CheckValue(*plugin, i, Format("setParameter(%g)", value).c_str());
       if (!range.empty() && InUnitRange(value)) verdict.Fail(range);
-      else if (!range.empty()) verdict.Warn(Format("param %d: a value outside 0..1 is kept as sent", i));
+      else if (!range.empty()) keptRaw.Add(i);
       std::string display = CheckDisplay(*plugin, i);
       if (!display.empty()) {
         verdict.Fail(display);
@@ -173,12 +195,12 @@ TestResult RunParameterFuzzing(TestContext& context)
   // Hostile texts: refused or taken, never a broken display; a value outside
   // 0..1 taken from a text that asked for it is warned about.
   std::string longText(300, '7');
+  ParameterSet keptFromText;
   for (int i = 0; i < params; ++i) {
     for (const char* text : kHostileTexts) {
       Breadcrumb("effString2Parameter(%d, \"%s\")", i, text);
       plugin->SetParameterText(i, text);
-      if (!CheckValue(*plugin, i, "").empty())
-        verdict.Warn(Format("param %d: a text outside its range is kept as a value outside 0..1", i));
+      if (!CheckValue(*plugin, i, "").empty()) keptFromText.Add(i);
       problem = CheckDisplay(*plugin, i);
       if (!problem.empty()) {
         verdict.Fail(problem);
@@ -187,12 +209,14 @@ TestResult RunParameterFuzzing(TestContext& context)
     }
     Breadcrumb("effString2Parameter(%d, a 300-character text)", i);
     plugin->SetParameterText(i, longText.c_str());
-    if (!CheckValue(*plugin, i, "").empty())
-      verdict.Warn(Format("param %d: a text outside its range is kept as a value outside 0..1", i));
+    if (!CheckValue(*plugin, i, "").empty()) keptFromText.Add(i);
     plugin->SetParameter(i, RandomUnit(context.random));
   }
   problem = PlayAfterChanges(*plugin, probe, context.random);
   if (!problem.empty()) verdict.Fail("after hostile texts: " + problem);
+  if (!keptRaw.Empty()) verdict.Warn(keptRaw.Describe() + " keep a value outside 0..1 as sent");
+  if (!keptFromText.Empty())
+    verdict.Warn(keptFromText.Describe() + " take a text outside their range as a value outside 0..1");
 
   std::string detail = Format("%zu hostile values and %zu texts per param, %d text round trips", hostile.size(),
                               sizeof kHostileTexts / sizeof kHostileTexts[0] + 1, roundTrips);

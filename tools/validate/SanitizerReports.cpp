@@ -73,8 +73,11 @@ void OnReport(const char* report)
     LeaveLastWords(DeadlySummary(report).c_str());
     return;
   }
+  const std::string summary = Summarise(report);
+  // Some errors (a double free) end the process all the same.
+  LeaveLastWords(("sanitizer: " + summary).c_str());
   std::lock_guard<std::mutex> guard(reportLock);
-  if (firstReport.empty()) firstReport = Summarise(report);
+  if (firstReport.empty()) firstReport = summary;
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ def validate(validator, level, timeout, path, logs):
     log = os.path.join(logs, path.strip("/").replace("/", "_") + ".log")
     try:
         run = subprocess.run([validator, "--level", str(level), "--timeout", str(timeout), path],
-                             capture_output=True, timeout=timeout * 16, stdin=subprocess.DEVNULL)
+                             capture_output=True, timeout=timeout * 4, stdin=subprocess.DEVNULL)
         output = run.stdout.decode("utf-8", "replace")
         errors = run.stderr.decode("utf-8", "replace")
     except subprocess.TimeoutExpired as expired:
@@ -84,7 +84,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--validator", required=True)
     parser.add_argument("--level", type=int, default=4)
-    parser.add_argument("--timeout", type=int, default=120, help="seconds one test may take")
+    parser.add_argument("--timeout", type=int, default=600, help="seconds one test may take (editors of big plugins are slow under load)")
     parser.add_argument("--jobs", type=int, default=6)
     parser.add_argument("--only", default="", help="regex on plugin paths")
     parser.add_argument("--write-table", action="store_true",
