@@ -64,8 +64,7 @@ float RaceValue(int k) { return static_cast<float>(k) / (kRaceValues - 1); }
 
 bool SameAnswer(float a, float b) { return std::fabs(a - b) <= kValueTolerance || (std::isnan(a) && std::isnan(b)); }
 
-// Only parameters that no other parameter moves can be owned by one thread:
-// all are set one after the other and each must read back its own answer.
+// Only parameters that no other parameter moves can be owned by one thread.
 RaceReference MeasureReference(PluginInstance& plugin, std::mt19937& random)
 {
   RaceReference reference;
@@ -76,16 +75,22 @@ RaceReference MeasureReference(PluginInstance& plugin, std::mt19937& random)
       plugin.SetParameter(index, RaceValue(k));
       reference.answers[index][k] = plugin.GetParameter(index);
     }
+  // A parameter that moves others (a mode or preset switch), and the ones it
+  // moves, cannot be owned: their values depend on the other thread's calls.
   std::vector<bool> independent(reference.answers.size(), true);
-  for (int pass = 0; pass < 2; ++pass) {
-    std::vector<int> chosen(reference.answers.size(), 0);
-    for (int index : settable) {
-      chosen[index] = RandomInt(random, 0, kRaceValues - 1);
-      plugin.SetParameter(index, RaceValue(chosen[index]));
+  std::vector<float> before(reference.answers.size(), 0.0f);
+  for (int index : settable) before[index] = plugin.GetParameter(index);
+  for (int moved : settable)
+    for (int k : {0, kRaceValues - 1, RandomInt(random, 1, kRaceValues - 2)}) {
+      plugin.SetParameter(moved, RaceValue(k));
+      before[moved] = plugin.GetParameter(moved);
+      for (int other : settable) {
+        const float now = plugin.GetParameter(other);
+        if (other == moved || SameAnswer(now, before[other])) continue;
+        independent[moved] = independent[other] = false;
+        before[other] = now;
+      }
     }
-    for (int index : settable)
-      if (!SameAnswer(plugin.GetParameter(index), reference.answers[index][chosen[index]])) independent[index] = false;
-  }
   int next = 0;
   for (int index : settable)
     if (independent[index]) reference.owned[next++ % 2].push_back(index);

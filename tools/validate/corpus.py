@@ -2,9 +2,11 @@
 """Runs the validation battery on every Linux VST 2.4 plugin installed from
 Debian's packages and compares each verdict with tools/validate/corpus.table.
 
-A verdict is the list of tests that failed (or were flaky), or PASS. Every
-plugin found must have a row, every row a plugin; a verdict that differs from
-its row is reported with the failing lines, and the run then exits 1.
+A verdict is the list of tests that failed (or were flaky), or PASS. A row
+lists the tests that must fail; one marked with "?" (a race that one run hits
+and the next may not) may fail too. Every plugin found must have a row, every
+row a plugin; a verdict outside its row is reported with the failing lines,
+and the run then exits 1.
 
   corpus.py --validator PATH [--level N] [--jobs N] [--only REGEX] [--write-table]
 """
@@ -39,7 +41,7 @@ def installed_plugins():
 
 
 def read_table():
-    """path -> (verdict, why); verdict is "PASS" or a sorted comma list of tests."""
+    """path -> (verdict, why); verdict is "PASS" or a comma list of tests, "?" after the optional ones."""
     rows = {}
     with open(TABLE, encoding="utf-8") as table:
         for number, line in enumerate(table, 1):
@@ -50,8 +52,17 @@ def read_table():
             if len(parts) != 3:
                 sys.exit(f"{TABLE}:{number}: want three tab-separated columns: path, verdict, why")
             path, verdict, why = parts
-            rows[path] = (",".join(sorted(verdict.split(","))) if verdict != "PASS" else "PASS", why)
+            rows[path] = (verdict, why)
     return rows
+
+
+def agrees(verdict, expected):
+    """The failed tests are all the required ones and no others than the optional ones."""
+    failed = set() if verdict == "PASS" else set(verdict.split(","))
+    listed = [] if expected == "PASS" else expected.split(",")
+    required = {name for name in listed if not name.endswith("?")}
+    optional = {name[:-1] for name in listed if name.endswith("?")}
+    return required <= failed <= required | optional
 
 
 def validate(validator, level, timeout, path, logs):
@@ -116,7 +127,7 @@ def main():
                 print(f"           {line}")
             continue
         expected, why = rows[path]
-        if verdict == expected:
+        if agrees(verdict, expected):
             print(f"agrees   {path}: {verdict}")
             continue
         disagreements += 1
@@ -127,7 +138,7 @@ def main():
         for path in sorted(set(rows) - set(plugins)):
             disagreements += 1
             print(f"MISSING  {path}: in the table, not installed")
-    agreed = len(plugins) - sum(1 for p in plugins if p not in rows or results[p][0] != rows[p][0])
+    agreed = sum(1 for p in plugins if p in rows and agrees(results[p][0], rows[p][0]))
     print(f"corpus: {agreed} of {len(plugins)} verdicts agree with the table, {disagreements} disagreements")
     return 1 if disagreements else 0
 
