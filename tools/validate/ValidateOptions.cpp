@@ -36,16 +36,20 @@ std::vector<std::string> SplitList(const char* text)
 
 const char* ValidateUsage()
 {
-  return "usage: tamblor-validate [--level N] [--seed S] [--timeout S] [--repeat N] [--only test,...] [--list]"
-         " plugin-path\n"
-         "  --level N   strictness 1..10 (default 5): higher levels add cases and rounds\n"
-         "  --seed S    seed for every random choice (default 1)\n"
-         "  --timeout S seconds one test may run before it counts as hung (default 300)\n"
-         "  --repeat N  run every test N times with the same seed; mixed verdicts are reported as FLAKY\n"
-         "  --only L    run only the comma-separated tests in L\n"
-         "  --list      print the test names and exit\n"
-         "Prints one line per test (and one per further finding) and a summary; exit status 1 when any test\n"
-         "failed or was flaky. WARN lines are passes with findings a host survives.\n";
+  static const std::string usage =
+      "usage: tamblor-validate [--level N] [--seed S] [--timeout S] [--repeat N] [--only test,...] [--list]"
+      " plugin-path\n"
+      "  --level N   strictness 1..10 (default 5): higher levels add cases and rounds\n"
+      "  --seed S    seed for every random choice (default 1)\n"
+      "  --timeout S seconds one test may run before it counts as hung (default " +
+      std::to_string(kDefaultTimeLimitSeconds) +
+      ")\n"
+      "  --repeat N  run every test N times with the same seed; mixed verdicts are reported as FLAKY\n"
+      "  --only L    run only the comma-separated tests in L\n"
+      "  --list      print the test names and exit\n"
+      "Prints one line per test (and one per further finding) and a summary; exit status 1 when any test\n"
+      "failed or was flaky. WARN lines are passes with findings a host survives.\n";
+  return usage.c_str();
 }
 
 bool ParseValidateOptions(int argc, const char* const* argv, ValidateOptions* options, std::string* error)

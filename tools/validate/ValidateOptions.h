@@ -9,11 +9,14 @@
 
 namespace validate {
 
+// Seconds a test may run before it counts as hung, unless --timeout says otherwise.
+constexpr int kDefaultTimeLimitSeconds = 300;
+
 struct ValidateOptions
 {
   int level = 5;           // strictness 1..10: higher levels add cases and rounds
   uint32_t seed = 1;       // seed of every random choice, so a failure can be replayed
-  int timeLimitSeconds = 300;  // a test still running then counts as hung
+  int timeLimitSeconds = kDefaultTimeLimitSeconds;  // a test still running then counts as hung
   int repeat = 1;          // runs of every test with the same seed; differing verdicts are flaky
   std::vector<std::string> only;  // empty: every test
   std::string pluginPath;

@@ -19,8 +19,6 @@
 
 namespace validate {
 
-constexpr int kDefaultTimeLimitSeconds = 300;
-
 struct TestContext
 {
   VstPluginEntryProc entry = nullptr;
