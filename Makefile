@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 WINE32 = scripts/wine-run win32
 VALIDATE_LEVEL ?= 10
 
-.PHONY: all setup native linux win32 win64 plain test demo validate validate-corpus fuzz bench mutants presets sounds clean
+.PHONY: all setup native linux win32 win64 plain tsan test demo validate validate-corpus fuzz bench mutants presets sounds clean
 
 all: demo
 
@@ -19,7 +19,12 @@ native linux win32 win64 plain: setup
 	@cmake --preset $@ >/dev/null
 	@cmake --build build/$@ -j $(JOBS) -- --quiet
 
-test: setup native linux win32 win64 plain
+# tsan: only the thread tests of the plugin, under ThreadSanitizer.
+tsan: setup
+	@cmake --preset $@ >/dev/null
+	@cmake --build build/$@ --target tsan_tests -j $(JOBS) -- --quiet
+
+test: setup native linux win32 win64 plain tsan
 	@scripts/run-tests
 
 demo: setup linux win32 win64
@@ -58,13 +63,13 @@ fuzz:
 
 # Google Benchmark programs, optimised builds: native (build/bench) and the
 # same programs for 32-bit Windows under Wine (build/bench-win32).
-bench: setup
+# The editor idle benchmark plays build/linux's Tamblor.so on a private Xvfb.
+bench: setup linux
 	@cmake --preset bench >/dev/null
 	@cmake --build build/bench --target benchmarks -j $(JOBS) -- --quiet
 	@cmake --preset bench-win32 >/dev/null
 	@cmake --build build/bench-win32 --target benchmarks -j $(JOBS) -- --quiet
-	@for b in build/bench/*_benchmark; do echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
-	@for b in build/bench-win32/*_benchmark.exe; do echo "== $$b"; $(WINE32) "$$b" --benchmark_min_time=0.2 | tr -d '\r'; done
+	@scripts/bench
 
 # Deliberate faults from tools/mutants/*.tsv, each built and tested in a
 # scratch copy of the tree (build/mutants); every row must be killed. Not part
@@ -74,4 +79,4 @@ mutants: setup
 	@python3 tools/mutants/mutants.py --jobs $(JOBS) --filter '$(MUTANTS_FILTER)'
 
 clean:
-	rm -rf build/native build/linux build/win32 build/win64 build/plain build/bench build/bench-win32 build/fuzz build/mutants out
+	rm -rf build/native build/linux build/win32 build/win64 build/plain build/tsan build/bench build/bench-win32 build/fuzz build/mutants out

@@ -1,6 +1,9 @@
 # Build conventions shared by every target of the project.
 
 option(TAMBLOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# The ThreadSanitizer tree (build/tsan): every target with -fsanitize=thread,
+# and only the thread tests of the plugin (tests/CMakeLists.txt names them).
+option(TAMBLOR_TSAN "Build with ThreadSanitizer instead (the tsan tree)" OFF)
 option(TAMBLOR_BENCHMARKS "Configure the opt-in benchmark programs" OFF)
 option(TAMBLOR_LINUX_PRODUCT "The optimised Linux plugin tree (build/linux): the library and the tests that drive it" OFF)
 # Which window the editor opens in a Linux host's window: "x11" links the X11
@@ -21,6 +24,8 @@ if(WIN32)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 elseif(TAMBLOR_LINUX_PRODUCT)
   set(TAMBLOR_PLATFORM linux)
+elseif(TAMBLOR_TSAN)
+  set(TAMBLOR_PLATFORM tsan)
 else()
   set(TAMBLOR_PLATFORM native)
 endif()
@@ -33,7 +38,10 @@ set(TAMBLOR_WARNING_FLAGS -Wall -Wextra -Werror)
 # Sanitizers go per target, so a ThreadSanitizer program can live in the same tree.
 function(tamblor_warnings target)
   target_compile_options(${target} PRIVATE ${TAMBLOR_WARNING_FLAGS})
-  if(TAMBLOR_SANITIZE)
+  if(TAMBLOR_TSAN)
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
+  elseif(TAMBLOR_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                               -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
@@ -88,6 +96,7 @@ function(tamblor_test name)
   endif()
   tamblor_executable(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${TAMBLOR_PLATFORM}.${name} COMMAND ${name} --gtest_brief=1)
+  tamblor_tsan_options(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -115,11 +124,24 @@ function(tamblor_benchmark name)
   add_dependencies(benchmarks ${name})
 endfunction()
 
-# tamblor_tsan_test(name SOURCES ...): a native GoogleTest program built with
-# ThreadSanitizer from the listed sources directly (it cannot link the
-# AddressSanitizer libraries). Only in the native preset.
+# In the tsan tree every test program belongs to tsan_tests (the one target
+# `make test` builds there) and stops at the first report.
+if(TAMBLOR_TSAN)
+  add_custom_target(tsan_tests)
+endif()
+function(tamblor_tsan_options name)
+  if(NOT TAMBLOR_TSAN)
+    return()
+  endif()
+  add_dependencies(tsan_tests ${name})
+  set_tests_properties(${TAMBLOR_PLATFORM}.${name} PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+endfunction()
+
+# tamblor_tsan_test(name SOURCES ...): a GoogleTest program built with
+# ThreadSanitizer from the listed sources directly, for units whose own
+# libraries the tsan tree does not otherwise build. Only in the tsan tree.
 function(tamblor_tsan_test name)
-  if(WIN32 OR NOT TAMBLOR_SANITIZE)
+  if(NOT TAMBLOR_TSAN)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -129,6 +151,6 @@ function(tamblor_tsan_test name)
   target_link_options(${name} PRIVATE -fsanitize=thread)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${TAMBLOR_PLATFORM}.${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${TAMBLOR_PLATFORM}.${name} PROPERTIES TIMEOUT 300
-                       ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+  set_tests_properties(${TAMBLOR_PLATFORM}.${name} PROPERTIES TIMEOUT 300)
+  tamblor_tsan_options(${name})
 endfunction()

@@ -2,6 +2,7 @@
 #include "core/IMidiEvent.h"
 #include "core/IParameter.h"
 #include "core/IEditor.h"
+#include "core/IHostNoticeQueue.h"
 #include "core/IPresetSlot.h"
 #include "core/IReentrantLock.h"
 #include "core/IStateChunk.h"
@@ -118,7 +119,8 @@ public:
   virtual void ParameterPointerHook(int index, int x, int y);
   // User-interface thread. A control moved parameter `index` to `normalized`.
   virtual void ParameterFromEditor(int index, double normalized);
-  // Host requests, implemented by the adapter; any thread.
+  // Host requests, implemented by the adapter; any thread. The notices among
+  // them reach the host only once the raising thread holds no plugLock.
   virtual void HostBeginEdit(int index) = 0;
   virtual void HostAutomate(int index, double normalized) = 0;
   virtual void HostEndEdit(int index) = 0;
@@ -165,8 +167,9 @@ public:
   // Any thread; takes plugLock. The one way a live change moves a parameter (a
   // knob, the host's automation or text, a learnt controller): the controls
   // showing it follow, the value is stored (through the curve when normalized,
-  // else clamped), the host hears the normalized value when tellHost, and the
-  // instrument copies it. An index out of range does nothing.
+  // else clamped), the host hears the normalized value when tellHost (once
+  // this thread has released plugLock), and the instrument copies it. An
+  // index out of range does nothing.
   void MoveParameter(int index, double value, bool normalized, bool tellHost);
 
   // --- channels ---
@@ -241,6 +244,9 @@ public:
   int MaxBlockFrames() const { return maxBlockFrames; }
   int ProcessingDelay() const { return processingDelay; }
   IEditor* Editor() const { return editor; }
+  // Any thread: where notices raised under plugLock wait (a thread of the
+  // plugin's own marks itself there, IHostNoticeQueue::PluginThread).
+  IHostNoticeQueue& HostNotices() { return hostNotices; }
 
 protected:
   char effectName[kPluginNameSize] = {};
@@ -259,6 +265,9 @@ protected:
   int maxBlockFrames = 0;
   int processingDelay = 0;
   IEditor* editor = nullptr;  // the graphics editor, seen through what the base needs of it
+  // Host notices raised under plugLock wait here for the lock's release.
+  // Declared after plugLock, whose release handler it is, so it goes first.
+  IHostNoticeQueue hostNotices{plugLock};
 
   // Control thread, first thing in a derived destructor: the editor goes
   // while everything its controls point to is still whole. Later calls do nothing.

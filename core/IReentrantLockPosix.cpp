@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <new>
+#include <pthread.h>
 
 static_assert(sizeof(std::recursive_mutex) <= 64, "storage too small for the mutex");
 static_assert(alignof(std::recursive_mutex) <= 16, "storage alignment too small for the mutex");
@@ -21,7 +22,7 @@ IReentrantLock::~IReentrantLock()
   MutexIn(storage).~recursive_mutex();
 }
 
-bool IReentrantLock::TryLock()
+bool IReentrantLock::TryAcquire()
 {
   return MutexIn(storage).try_lock();
 }
@@ -31,7 +32,12 @@ void IReentrantLock::WaitAndLock()
   MutexIn(storage).lock();
 }
 
-void IReentrantLock::Unlock()
+void IReentrantLock::Release()
 {
   MutexIn(storage).unlock();
+}
+
+uintptr_t IReentrantLock::CurrentThreadTag()
+{
+  return static_cast<uintptr_t>(pthread_self());
 }

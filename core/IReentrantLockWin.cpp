@@ -21,7 +21,7 @@ IReentrantLock::~IReentrantLock()
   DeleteCriticalSection(SectionIn(storage));
 }
 
-bool IReentrantLock::TryLock()
+bool IReentrantLock::TryAcquire()
 {
   return TryEnterCriticalSection(SectionIn(storage)) != 0;
 }
@@ -31,7 +31,12 @@ void IReentrantLock::WaitAndLock()
   EnterCriticalSection(SectionIn(storage));
 }
 
-void IReentrantLock::Unlock()
+void IReentrantLock::Release()
 {
   LeaveCriticalSection(SectionIn(storage));
+}
+
+uintptr_t IReentrantLock::CurrentThreadTag()
+{
+  return static_cast<uintptr_t>(GetCurrentThreadId());
 }

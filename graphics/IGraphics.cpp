@@ -13,6 +13,10 @@ IGraphics::IGraphics(IAudioPlugin* owner, int w, int h, int rate)
 
 IGraphics::~IGraphics() {
   DeleteControls();
+  ReleaseBackBuffer();
+}
+
+void IGraphics::ReleaseBackBuffer() {
   delete backBuffer;
   backBuffer = nullptr;
 }
@@ -100,6 +104,7 @@ bool IGraphics::PaintRegion(const IBounds* region) {
     if (!c->IsHidden() && region->Intersects(c->Bounds())) c->Paint(this);
     c->MarkPainted();
   }
+  if (PaintHook hook = paintHook.load()) hook(this);
   return PresentRegion(region);
 }
 

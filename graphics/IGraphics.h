@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -78,10 +79,10 @@ public:
   virtual void ShowPointer();
   // Plugin constructor (image loading). Window: decodes resource id if name ends in png.
   virtual RasterBitmap* LoadImageResource(int id, const char* name);
-  // GUI thread under plugLock: the host's idle call (effEditIdle). A window
+  // GUI thread, without plugLock: the host's idle call (effEditIdle). A window
   // that has no system timer to drive it handles its events and repaints here.
   void HostIdle() override;
-  // Control thread under plugLock, before the plugin is destroyed: a window
+  // Control thread, without plugLock, before the plugin is destroyed: a window
   // that works on threads of its own closes and stops them, while the plugin
   // its controls point into is still whole.
   void PluginClosing() override;
@@ -93,7 +94,8 @@ public:
   void SetBackdrop(int id, const char* name);
   // Through the process-wide image cache; a failed image gives a null bitmap of zero size.
   IImageStrip LoadImageStrip(int id, const char* name, int frames, bool horizontal);
-  // Creates the width x height back buffer (when the plugin attaches the editor).
+  // Creates the width x height back buffer (when the plugin attaches the editor;
+  // a window editor makes it when its window opens instead).
   void CreateBackBuffer() override;
 
   // ---- painting (GUI thread) ----
@@ -148,11 +150,19 @@ public:
   // GUI thread: every control dirty, so the next tick paints the whole editor.
   void MarkAllDirty();
 
+  // Called by PaintRegion between painting the controls and presenting, so a
+  // test can hold a paint in the middle. Null in the product.
+  using PaintHook = void (*)(IGraphics* editor);
+  // Any thread; set it only while no editor paints.
+  static void SetPaintHook(PaintHook hook) { paintHook.store(hook); }
+
 protected:
   // Window subclass: forget the pointer capture and end its gesture (menus,
   // resizing, closing).
   void ReleaseCapture();
   void DeleteControls();
+  // Window subclass, when its window goes: the back buffer (and its system objects) goes with it.
+  void ReleaseBackBuffer();
   bool DrawOrMeasureText(ITextStyle* style, const char* text, IBounds* rect, bool measure);
 
   IAudioPlugin* plugin;
@@ -171,4 +181,6 @@ protected:
 
 private:
   void ForgetCapture();
+
+  static inline std::atomic<PaintHook> paintHook{nullptr};
 };

@@ -1,23 +1,19 @@
 #pragma once
 #include "graphics/IContactControl.h"
 
-class DrumVoice;
+class PadHitRequests;
 
-// The TRIGGER pad: a press starts a hit at the reference note and lights the
-// hit lamp. The pad's own picture never changes.
+// The TRIGGER pad: a press asks the audio thread for a hit, which starts at
+// the beginning of the next block. The pad's own picture never changes.
 class IContactControlTrigger : public IContactControl
 {
 public:
-  // Plugin constructor. The references point into the plugin and live as long as it.
-  IContactControlTrigger(IAudioPlugin* plugin, int x, int y, const IImageStrip& strip, int hitLampIndex,
-                         DrumVoice* drumVoice, int* sinceHitCounter, int* lampOffFlag);
+  // Plugin constructor. The requests live in the plugin, as long as it.
+  IContactControlTrigger(IAudioPlugin* plugin, int x, int y, const IImageStrip& strip, PadHitRequests* hits);
 
-  // GUI thread. Any button; takes plugLock because the audio thread renders the voice.
+  // GUI thread. Any button; takes no lock.
   void PointerDown(int x, int y, const IPointerState* state) override;
 
 private:
-  int hitLampIndex;
-  DrumVoice* drumVoice;
-  int* sinceHitCounter;
-  int* lampOffFlag;
+  PadHitRequests* hits;
 };

@@ -9,21 +9,26 @@ namespace
 // Storage goes in whole pages of 4096 bytes: 512 events of 8 bytes.
 constexpr long long kEventsPerPage = 4096 / sizeof(IMidiEvent);
 static_assert(sizeof(IMidiEvent) == 8, "events are stored as 8-byte records");
-
-constexpr long long kMaxEvents = static_cast<long long>(SIZE_MAX / sizeof(IMidiEvent)) < INT32_MAX
-                                     ? static_cast<long long>(SIZE_MAX / sizeof(IMidiEvent))
-                                     : INT32_MAX;
+constexpr long long kLeastEvents = 4 * kEventsPerPage;
+// 8 MB: more than any host delivers between two blocks.
+constexpr long long kMostEvents = 2048 * kEventsPerPage;
 
 long long RoundedToPages(long long events)
 {
   return (events + kEventsPerPage - 1) / kEventsPerPage * kEventsPerPage;
 }
+
+int CapacityFor(int frames)
+{
+  long long wanted = RoundedToPages(2LL * (frames > 0 ? frames : 0));
+  wanted = wanted < kLeastEvents ? kLeastEvents : wanted;
+  return static_cast<int>(wanted > kMostEvents ? kMostEvents : wanted);
+}
 }  // namespace
 
-IMidiEventQueue::IMidiEventQueue(int step) : growStep(step > 0 ? step : 0)
+IMidiEventQueue::IMidiEventQueue(int blockFrames)
 {
-  if (growStep > 0)
-    Reallocate(growStep);
+  Resize(blockFrames);
 }
 
 IMidiEventQueue::~IMidiEventQueue()
@@ -33,15 +38,6 @@ IMidiEventQueue::~IMidiEventQueue()
 
 bool IMidiEventQueue::Reallocate(int newCapacity)
 {
-  if (newCapacity <= 0)
-  {
-    // Only reached with nothing stored: release rather than keep a
-    // zero-sized block whose pointer the C library may already have freed.
-    std::free(events);
-    events = nullptr;
-    capacity = 0;
-    return true;
-  }
   void* grown = std::realloc(events, static_cast<size_t>(newCapacity) * sizeof(IMidiEvent));
   if (!grown)
     return false;
@@ -63,20 +59,17 @@ void IMidiEventQueue::DropPlayed()
 
 void IMidiEventQueue::Add(const IMidiEvent& event)
 {
+  if (event.sampleOffset > horizon)
+  {
+    ++droppedBeyondHorizon;
+    return;
+  }
+  if (count >= capacity)
+    DropPlayed();
   if (count >= capacity)
   {
-    if (readPosition > 0)
-    {
-      DropPlayed();
-    }
-    else
-    {
-      if (growStep == 0)
-        return;
-      const long long grown = (static_cast<long long>(capacity) / growStep + 1) * growStep;
-      if (grown > kMaxEvents || !Reallocate(static_cast<int>(grown)))
-        return;
-    }
+    ++droppedWhenFull;
+    return;
   }
   int slot = count;
   if (count > readPosition && event.sampleOffset < events[count - 1].sampleOffset)
@@ -100,18 +93,14 @@ void IMidiEventQueue::Add(const IMidiEvent& event)
 void IMidiEventQueue::Resize(int frames)
 {
   DropPlayed();
-  // At least one page at every block size: a host that announces 0 frames
-  // still sends notes, and the queue may not grow on the audio thread.
-  long long wanted = RoundedToPages(frames > 1 ? frames : 1);
-  if (wanted > kMaxEvents)
-    wanted = kMaxEvents / kEventsPerPage * kEventsPerPage;
-  growStep = static_cast<int>(wanted);
-  if (wanted < count)
-    wanted = RoundedToPages(count);
-  if (wanted > kMaxEvents)
-    return;  // cannot happen: the pending events already fit in memory
-  if (wanted != capacity)
-    Reallocate(static_cast<int>(wanted));
+  const int wanted = CapacityFor(frames);
+  if (wanted == capacity || !Reallocate(wanted))
+    return;
+  if (count > capacity)
+  {
+    droppedWhenFull += count - capacity;
+    count = capacity;
+  }
 }
 
 void IMidiEventQueue::FinishBlock(int frames)

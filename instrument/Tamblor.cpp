@@ -17,6 +17,19 @@ constexpr int kQueueReserve = 1024;
 // The hit lamp goes out after the first block that ends this many frames after the hit.
 constexpr int kLampFrames = 10000;
 constexpr double kOutputDivisor = 6.0;
+// The reference note of the pitch formula: a pad hit sounds at the tuned
+// pitch whether or not MIDI Tune is on.
+constexpr int kPadNote = 33;
+
+// How far ahead an arriving event may lie: one second, or four of the largest
+// blocks when those are longer. Anything later is a host's mistake.
+int EventHorizon(double sampleRate, int maxBlockFrames)
+{
+  const double second = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0;
+  const double blocks = 4.0 * (maxBlockFrames > 0 ? maxBlockFrames : 0);
+  const double horizon = std::ceil(second > blocks ? second : blocks);
+  return horizon >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(horizon);
+}
 }  // namespace
 
 Tamblor::Tamblor(audioMasterCallback host)
@@ -26,6 +39,7 @@ Tamblor::Tamblor(audioMasterCallback host)
   BuildEditor();
   CopyDefaultsIntoVoice();
   voice.ApplySampleRate(kInitialSampleRate);
+  midiQueue.SetHorizon(EventHorizon(kInitialSampleRate, MaxBlockFrames()));
   AddTamblorInitPreset(*this);
   if (Editor())
     Editor()->ApplyControlValue(hitLampControl, 1.0);
@@ -52,6 +66,7 @@ void Tamblor::ResetDsp()
   std::lock_guard<IReentrantLock> hold(plugLock);
   voice.ApplySampleRate(SampleRate());
   midiQueue.Resize(MaxBlockFrames());
+  midiQueue.SetHorizon(EventHorizon(SampleRate(), MaxBlockFrames()));
 }
 
 void Tamblor::ApplyToVoice(int index, double value)
@@ -175,6 +190,13 @@ void Tamblor::RenderFrames(double* left, double* right, int from, int to)
   samplesSinceHit = samplesSinceHit > INT_MAX - rendered ? INT_MAX : samplesSinceHit + rendered;
 }
 
+// A pad hit is a note-on at frame 0 of the block; the velocity stays as the
+// last MIDI note left it.
+void Tamblor::StartPadHit()
+{
+  StartHit(voice, kPadNote, voice.velocity, samplesSinceHit, hitLampOff, Editor(), hitLampControl);
+}
+
 // Note-ons start at their own frame; the voice renders the stretches between
 // them in runs, which gives the same samples as one call per frame.
 void Tamblor::RenderBlock(double**, double** outputs, int frames)
@@ -184,6 +206,8 @@ void Tamblor::RenderBlock(double**, double** outputs, int frames)
   double* left = outputs[0];
   // A single connected output still renders both; the second goes nowhere.
   double* right = OutputCount() > 1 ? outputs[1] : outputs[0];
+  if (padHits.Take())
+    StartPadHit();
   int done = 0;
   while (const IMidiEvent* pending = midiQueue.NextPending())
   {

@@ -2,6 +2,7 @@
 #include "graphics/IGraphics.h"
 #include "instrument/DrumVoice.h"
 #include "instrument/IMidiEventQueue.h"
+#include "instrument/PadHitRequests.h"
 #include "instrument/TamblorSetup.h"
 #include "vst/IAudioPluginVST.h"
 
@@ -46,9 +47,11 @@ private:
   void ApplyClearRule();
   void HandleController(int cc, int value);
   void RenderFrames(double* left, double* right, int from, int to);
+  void StartPadHit();
 
   DrumVoice voice;
   IMidiEventQueue midiQueue;
+  PadHitRequests padHits;
   // The attached editor as the instrument built it: the audio thread lights the
   // lamp through it without asking the base's editor what it is.
   IGraphics* graphics = nullptr;

@@ -68,18 +68,15 @@ void Tamblor::BuildEditor()
 
   std::vector<IControl*> linked;
   const IImageStrip knob = LoadStrip(editor, kKnobImage, kKnobFrames);
-  int lastKnob = -1;
   for (const KnobPlace& place : kKnobs)
   {
     auto* control = new IKnobMultiControl(this, place.x, place.y, place.param, knob, KnobVertical, kKnobGearing);
-    lastKnob = editor->AddControl(control);
+    editor->AddControl(control);
     linked.push_back(control);
   }
 
   const IImageStrip pad = LoadStrip(editor, kPadImage, 2);
-  // The lamp is added right after the pad.
-  editor->AddControl(new IContactControlTrigger(this, 146, 352, pad, lastKnob + 2, &voice, &samplesSinceHit,
-                                                &hitLampOff));
+  editor->AddControl(new IContactControlTrigger(this, 146, 352, pad, &padHits));
   const IImageStrip lamp = LoadStrip(editor, kHitLampImage, 2);
   hitLampControl = editor->AddControl(new INonClickable(this, 161, 366, -1, lamp));
 

@@ -40,8 +40,10 @@ IAudioPluginVST::IAudioPluginVST(audioMasterCallback host, const IAudioPluginCon
 {
   hostPrepared = false;
   doesMidi = config.doesMidi;
+  hostNotices.SetDelivery(&IAudioPluginVST::DeliverNotice, this);
   presetChunkBuffer.Clear();
   bankChunkBuffer.Clear();
+  receivedChunkBuffer.Clear();
 
   std::memset(&effectRecord, 0, sizeof(effectRecord));
   effectRecord.magic = kEffectMagic;
@@ -87,6 +89,8 @@ IAudioPluginVST::IAudioPluginVST(audioMasterCallback host, const IAudioPluginCon
 IAudioPluginVST::~IAudioPluginVST()
 {
   DestroyEditor();
+  // What the base raises while it is torn down has no adapter to go through.
+  hostNotices.SetDelivery(nullptr, nullptr);
 }
 
 // Editor --------------------------------------------------------------------
@@ -135,24 +139,39 @@ intptr_t IAudioPluginVST::CallHost(int32_t opcode, int32_t index, intptr_t value
   return hostCallback(&effectRecord, opcode, index, value, ptr, opt);
 }
 
+void IAudioPluginVST::DeliverNotice(void* adapter, const IHostNotice& notice)
+{
+  IAudioPluginVST& plug = *static_cast<IAudioPluginVST*>(adapter);
+  switch (notice.kind)
+  {
+  case IHostNotice::Kind::BeginEdit: plug.CallHost(audioMasterBeginEdit, notice.index); break;
+  case IHostNotice::Kind::Automate:
+    plug.CallHost(audioMasterAutomate, notice.index, 0, nullptr, static_cast<float>(notice.value));
+    break;
+  case IHostNotice::Kind::EndEdit: plug.CallHost(audioMasterEndEdit, notice.index); break;
+  case IHostNotice::Kind::PresetsChanged: plug.CallHost(audioMasterUpdateDisplay); break;
+  case IHostNotice::Kind::WantMidi: plug.CallHost(audioMasterWantMidi); break;
+  }
+}
+
 void IAudioPluginVST::HostBeginEdit(int index)
 {
-  CallHost(audioMasterBeginEdit, index);
+  hostNotices.Raise({IHostNotice::Kind::BeginEdit, index, 0.0});
 }
 
 void IAudioPluginVST::HostAutomate(int index, double normalized)
 {
-  CallHost(audioMasterAutomate, index, 0, nullptr, static_cast<float>(normalized));
+  hostNotices.Raise({IHostNotice::Kind::Automate, index, normalized});
 }
 
 void IAudioPluginVST::HostEndEdit(int index)
 {
-  CallHost(audioMasterEndEdit, index);
+  hostNotices.Raise({IHostNotice::Kind::EndEdit, index, 0.0});
 }
 
 void IAudioPluginVST::HostPresetsChanged()
 {
-  CallHost(audioMasterUpdateDisplay);
+  hostNotices.Raise({IHostNotice::Kind::PresetsChanged, 0, 0.0});
 }
 
 bool IAudioPluginVST::HostIsRenderingOffline()

@@ -43,8 +43,9 @@ public:
   static float VST_CALLCONV VSTParamValue(AEffect* effect, int32_t index);
   static void VST_CALLCONV VSTParamAssign(AEffect* effect, int32_t index, float value);
 
-  // Requests to the host. Called on the thread of the plugin call that causes
-  // them (audio, editor or control thread).
+  // Notices to the host, raised on the thread of the plugin call that causes
+  // them (audio, editor or control thread) and sent by that thread once it
+  // does not hold plugLock.
   void HostBeginEdit(int index) override;
   void HostAutomate(int index, double normalized) override;
   void HostEndEdit(int index) override;
@@ -71,6 +72,8 @@ private:
   friend struct VstDispatch;
   friend struct VstAudio;
 
+  // Sends one notice that plugLock held back, or that was raised outside it.
+  static void DeliverNotice(void* adapter, const IHostNotice& notice);
   // One request through hostCallback; 0 when there is no host callback.
   intptr_t CallHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
                     float opt = 0.0f);
@@ -88,6 +91,7 @@ private:
   bool doesMidi = true;
   IStateChunk presetChunkBuffer;
   IStateChunk bankChunkBuffer;
+  IStateChunk receivedChunkBuffer;
   AEffect effectRecord = {};
   // Host pointers advanced by the frames already rendered when a host block
   // is longer than maxBlockFrames; sized once to the channel counts so the

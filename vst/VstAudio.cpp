@@ -85,8 +85,9 @@ struct VstAudio
     if (!plug)
       return;
     std::lock_guard<IReentrantLock> hold(plug->plugLock);
+    // Sent once this block has released plugLock.
     if (plug->doesMidi)
-      plug->CallHost(audioMasterWantMidi);
+      plug->hostNotices.Raise({IHostNotice::Kind::WantMidi, 0, 0.0});
     const int total = frames > 0 ? frames : 0;
     const int limit = plug->MaxBlockFrames();
     if (total <= limit)

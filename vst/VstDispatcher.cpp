@@ -1,7 +1,10 @@
 // The host's control entry: one small handler per opcode, found through a
 // table indexed by the opcode. Every handler runs under plugLock (taken by
-// VSTDispatcher); unknown opcodes, null buffers and indexes out of range
-// answer 0 without touching anything.
+// VSTDispatcher) except the editor's window calls, which take the editor's own
+// lock and plugLock only for the moments they read or move values, so the
+// audio thread plays on while a window is opened, idled or closed. Unknown
+// opcodes, null buffers and indexes out of range answer 0 without touching
+// anything.
 
 #include <cinttypes>
 #include <climits>
@@ -278,7 +281,10 @@ struct VstDispatch
     if (!call.ptr || !ToInt(call.value, &size) || size < 0)
       return 0;
     IAudioPluginVST& plug = call.plug;
-    IStateChunk& chunk = ChunkFor(call);
+    // A buffer of our own: a host may hand back the very bytes effGetChunk
+    // gave it, which live in the chunk buffers.
+    IStateChunk& chunk = plug.receivedChunkBuffer;
+    chunk.Clear();
     if (chunk.GrowZeroed(size) < 0 || chunk.Size() != size)
       return 0;
     if (size > 0)
@@ -484,6 +490,7 @@ struct DispatchRow
 {
   int32_t opcode;
   DispatchHandler handler;
+  bool withoutPlugLock = false;
 };
 
 // effClose is not here: it must release the lock before the instance goes.
@@ -500,9 +507,9 @@ constexpr DispatchRow kDispatchRows[] = {
   {effSetBlockSize, &VstDispatch::SetBlockSize},
   {effMainsChanged, &VstDispatch::MainsChanged},
   {effEditGetRect, &VstDispatch::EditGetRect},
-  {effEditOpen, &VstDispatch::EditOpen},
-  {effEditClose, &VstDispatch::EditClose},
-  {effEditIdle, &VstDispatch::EditIdle},
+  {effEditOpen, &VstDispatch::EditOpen, true},
+  {effEditClose, &VstDispatch::EditClose, true},
+  {effEditIdle, &VstDispatch::EditIdle, true},
   {effIdentify, &VstDispatch::Identify},
   {effGetChunk, &VstDispatch::GetChunk},
   {effSetChunk, &VstDispatch::SetChunk},
@@ -532,13 +539,17 @@ constexpr int32_t kOpcodeLimit = effGetSpeakerArrangement + 1;
 struct DispatchTable
 {
   DispatchHandler byOpcode[kOpcodeLimit];
+  bool withoutPlugLock[kOpcodeLimit];
 };
 
 constexpr DispatchTable BuildDispatchTable()
 {
   DispatchTable table{};
   for (const DispatchRow& row : kDispatchRows)
+  {
     table.byOpcode[row.opcode] = row.handler;
+    table.withoutPlugLock[row.opcode] = row.withoutPlugLock;
+  }
   return table;
 }
 
@@ -549,6 +560,11 @@ DispatchHandler HandlerFor(int32_t opcode)
   if (opcode < 0 || opcode >= kOpcodeLimit)
     return nullptr;
   return kDispatchTable.byOpcode[opcode];
+}
+
+bool RunsWithoutPlugLock(int32_t opcode)
+{
+  return opcode >= 0 && opcode < kOpcodeLimit && kDispatchTable.withoutPlugLock[opcode];
 }
 }  // namespace
 
@@ -562,21 +578,24 @@ intptr_t IAudioPluginVST::VSTDispatcher(AEffect* effect, int32_t opcode, int32_t
       return 0;
     if (opcode == effClose)
     {
-      // The lock is a member of the instance: take it to wait for any call in
-      // flight, and release it before the instance is destroyed. An editor
-      // working on threads of its own stops them while the instance is whole.
-      plug->plugLock.Lock();
+      // An editor working on threads of its own stops them while the instance
+      // is whole, without plugLock: its threads may be waiting for it. The
+      // lock is a member of the instance: take it to wait for any call in
+      // flight, and release it before the instance is destroyed.
       if (IEditor* editor = plug->Editor())
         editor->PluginClosing();
+      plug->plugLock.Lock();
       plug->plugLock.Unlock();
       delete plug;
       return 0;
     }
-    std::lock_guard<IReentrantLock> hold(plug->plugLock);
     DispatchHandler handler = HandlerFor(opcode);
+    DispatchCall call{*plug, index, value, ptr, opt};
+    if (RunsWithoutPlugLock(opcode))
+      return handler(call);
+    std::lock_guard<IReentrantLock> hold(plug->plugLock);
     if (!handler)
       return 0;
-    DispatchCall call{*plug, index, value, ptr, opt};
     return handler(call);
   }
   catch (...)

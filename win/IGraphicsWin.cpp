@@ -16,6 +16,8 @@ const char kEditorWindowClass[] = "IAudioPluginWndClass";
 namespace {
 
 constexpr UINT_PTR kRepaintTimer = 2;
+// Posted to a window closed from another thread: its own thread destroys it.
+constexpr UINT kDestroyOnOwnThread = WM_APP + 0x2B1;
 
 // Shared by every editor of the library; touched on the GUI thread, and by an
 // editor destroyed from another thread.
@@ -52,14 +54,15 @@ bool OnThreadOf(HWND hwnd) {
   return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
 }
 
-// DestroyWindow refuses windows of other threads: those are asked to close,
-// and with the editor gone their procedure leaves that to DefWindowProc.
-void DestroyFromAnyThread(HWND hwnd) {
-  if (OnThreadOf(hwnd)) {
-    DestroyWindow(hwnd);
-  } else {
-    PostMessageA(hwnd, WM_CLOSE, 0, 0);
-  }
+// A window closed from another thread lives on until its own thread handles
+// the posted destruction, maybe after the host has unloaded the library: the
+// library is pinned so the window's procedure stays where it is. Pinned for
+// the process's life: nothing can safely drop the last reference from inside
+// the procedure it keeps alive.
+void KeepLibraryLoaded() {
+  HMODULE self = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCSTR>(&IGraphicsWinProcs::EditorWindowProc), &self);
 }
 
 // The window's share of its link, kept in its user data.
@@ -80,8 +83,10 @@ IGraphicsWin::IGraphicsWin(IAudioPlugin* plugin, int width, int height, int fram
 
 IGraphicsWin::~IGraphicsWin() {
   if (window != nullptr) {
-    DestroyFromAnyThread(LetGoOfWindow(true));
-    ReleaseWindowClass();
+    ReleaseCapture();
+    const bool ownThread = OnThreadOf(window);
+    HWND letGo = LetGoOfWindow(!ownThread);
+    DestroyLetGoWindow(letGo);
   }
   delete[] customColours;
   customColours = nullptr;
@@ -91,11 +96,27 @@ int IGraphicsWin::WindowClassUsers() {
   return windowClassUsers;
 }
 
+void IGraphicsWin::CreateBackBuffer() {
+  if (window != nullptr) IGraphics::CreateBackBuffer();
+}
+
 // A window still being destroyed keeps the class registered; the next open
 // then finds it registered and the next close unregisters it.
-void IGraphicsWin::ReleaseWindowClass() {
+void IGraphicsWin::ReleaseWindowClass(void* module) {
   if (windowClassUsers > 0 && --windowClassUsers == 0) {
-    UnregisterClassA(kEditorWindowClass, static_cast<HINSTANCE>(moduleHandle));
+    UnregisterClassA(kEditorWindowClass, static_cast<HINSTANCE>(module));
+  }
+}
+
+// DestroyWindow refuses windows of other threads: those are handed to their
+// own thread, which destroys them and gives up the class there.
+void IGraphicsWin::DestroyLetGoWindow(HWND__* letGo) {
+  if (OnThreadOf(letGo)) {
+    DestroyWindow(letGo);  // takes its timer and any entry box with it
+    ReleaseWindowClass(moduleHandle);
+  } else {
+    KeepLibraryLoaded();
+    PostMessageA(letGo, kDestroyOnOwnThread, 0, 0);
   }
 }
 
@@ -106,18 +127,24 @@ HWND__* IGraphicsWin::LetGoOfWindow(bool waitForMessage) {
     std::unique_lock<std::recursive_mutex> message(link->inMessage, std::defer_lock);
     if (waitForMessage) message.lock();
     link->editor = nullptr;
+    // The box goes with the window, after this; its font must outlive it.
+    if (entryWindow != nullptr) {
+      link->orphanFont = entryFont;
+      entryFont = nullptr;
+    }
   }
-  // The box goes with the window; it gets its own procedure back first.
+  // The box gets its own procedure back first.
   if (entryWindow != nullptr) SetWindowLongPtrA(entryWindow, GWLP_WNDPROC, entryOldProc);
   window = nullptr;
   ClearEntryMembers();
+  ReleaseBackBuffer();
   return letGo;
 }
 
 void IGraphicsWin::WindowDestroyedFromOutside() {
   ReleaseCapture();
   LetGoOfWindow(false);
-  ReleaseWindowClass();
+  ReleaseWindowClass(moduleHandle);
 }
 
 void* IGraphicsWin::OpenEditorWindow(void* parent) {
@@ -151,30 +178,35 @@ void* IGraphicsWin::OpenEditorWindow(void* parent) {
   }
 
   editorFrameRate = FrameRate();
+  if (BackBuffer() == nullptr) IGraphics::CreateBackBuffer();
   std::shared_ptr<IEditorWindowLink> link = std::make_shared<IEditorWindowLink>();
   link->editor = this;
   HWND created = CreateWindowExA(0, kEditorWindowClass, "Tamblor editor", WS_CHILD | WS_VISIBLE, x, y, w, h,
                                  parentHwnd, nullptr, static_cast<HINSTANCE>(moduleHandle), link.get());
   if (created == nullptr) {
     link->editor = nullptr;
-    ReleaseWindowClass();
+    ReleaseWindowClass(moduleHandle);
+    ReleaseBackBuffer();
     return nullptr;
   }
   window = created;
   windowLink = std::move(link);
   MarkAllDirty();
+  // The first paint (fonts found, images composed) before the host goes on.
+  UpdateWindow(window);
   return window;
 }
 
-// Never waits for the window's thread: a caller on another thread may hold
-// plugLock, which a message the window is handling may be waiting for.
+// From another thread it waits for a message the window is handling (that
+// message may paint from the back buffer this releases); the host calls this
+// without plugLock, which such a message may take for a moment.
 void IGraphicsWin::CloseEditorWindow() {
   if (window == nullptr) return;
   ReleaseCapture();  // a drag in progress ends with its endEdit
   // Messages sent while the window goes away belong to no open editor.
-  HWND closing = LetGoOfWindow(false);
-  DestroyFromAnyThread(closing);  // takes its timer and any entry box with it
-  ReleaseWindowClass();
+  const bool ownThread = OnThreadOf(window);
+  HWND closing = LetGoOfWindow(!ownThread);
+  DestroyLetGoWindow(closing);
 }
 
 void* IGraphicsWin::GetNativeWindow() {
@@ -397,6 +429,13 @@ LRESULT CALLBACK IGraphicsWinProcs::EditorWindowProc(HWND hwnd, UINT message, WP
       SetWindowLongPtrA(hwnd, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(new std::shared_ptr<IEditorWindowLink>(link->shared_from_this())));
     }
+  } else if (message == kDestroyOnOwnThread) {
+    // Closed from another thread: destroyed here, where DestroyWindow works,
+    // and the class given up once the window is gone.
+    HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE));
+    DestroyWindow(hwnd);
+    IGraphicsWin::ReleaseWindowClass(module);
+    return 0;
   } else if (message == WM_CREATE) {
     const double rate = editorFrameRate > 0.0 ? editorFrameRate : 1.0;
     SetTimer(hwnd, kRepaintTimer, static_cast<UINT>(1000.0 / rate), nullptr);
@@ -422,6 +461,8 @@ LRESULT CALLBACK IGraphicsWinProcs::EditorWindowProc(HWND hwnd, UINT message, WP
     }
   }
   if (message == WM_NCDESTROY) {
+    // The children (an entry box) are gone by now: their font may go too.
+    if (void* font = link->orphanFont.exchange(nullptr)) DeleteObject(static_cast<HFONT>(font));
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
     delete held;
   }

@@ -52,8 +52,14 @@ public:
   bool OpenWebAddress(const char* address, const char* title, const char* confirmText,
                       const char* errorText) override;
   void* OpenEditorWindow(void* parent) override;
-  // GUI thread, or any thread (the window is then handed to its own thread to destroy).
+  // GUI thread, or any thread: a window of another thread is handed to that
+  // thread to destroy (with the class unregistered there, and the library
+  // kept loaded for its procedure). Waits for a message the window is handling.
   void CloseEditorWindow() override;
+  // Plugin constructor, or the GUI thread: the back buffer (a DIB section and
+  // a memory DC) is made when the window opens and goes when it closes, so an
+  // instance whose editor never opens holds no GDI objects.
+  void CreateBackBuffer() override;
   void* GetNativeWindow() override;
   void HidePointer() override;
   void ShowPointer() override;
@@ -82,8 +88,13 @@ private:
   void CloseTextEntry();
   void ClearEntryMembers();
   void CommitEntryText(IControl* control, IParameter* param, const char* text);
-  void ReleaseWindowClass();
-  // The editor forgets its window (link, handle, entry box); answers the handle.
+  // The window's thread: one editor window of module fewer; the last unregisters the class.
+  static void ReleaseWindowClass(void* module);
+  // Any thread: a window let go of is destroyed on its own thread.
+  void DestroyLetGoWindow(HWND__* letGo);
+  // The editor forgets its window (link, handle, entry box, back buffer);
+  // answers the handle. The entry box's font goes to the link, deleted once
+  // the box is gone.
   HWND__* LetGoOfWindow(bool waitForMessage);
   // GUI thread, WM_DESTROY that no close of the editor started.
   void WindowDestroyedFromOutside();

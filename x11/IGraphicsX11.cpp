@@ -1,6 +1,7 @@
 #include "x11/IGraphicsX11.h"
 
 #include <cstdint>
+#include <mutex>
 
 #include "core/IAudioPlugin.h"
 #include "graphics/IControl.h"
@@ -29,6 +30,8 @@ struct X11EditorWindow {
   X11DoubleClick clicks;
   bool captured = false;        // a press of ours holds the pointer (X's implicit grab)
   bool leaveRequested = false;  // a hover asked to hear when the pointer leaves
+  bool mapped = false;          // shown once the first paint is in the back buffer
+  std::atomic<bool> broken{false};  // the connection failed: no request on it again
 };
 
 namespace {
@@ -36,7 +39,8 @@ namespace {
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             LeaveWindowMask | KeyPressMask | StructureNotifyMask;
 
-using Clock = std::chrono::steady_clock;
+// A host that sends no idle call for this long never idles: the timer handles input.
+constexpr auto kHostSilenceForInput = std::chrono::seconds(1);
 
 Window WindowIdOf(void* value) {
   return static_cast<Window>(reinterpret_cast<uintptr_t>(value));
@@ -46,20 +50,29 @@ void* ValueOfWindowId(Window id) {
   return reinterpret_cast<void*>(static_cast<uintptr_t>(id));
 }
 
-void CloseConnection(Display* display) {
-  XSync(display, False);  // errors of the last requests still reach the trap
+// Inside an error scope.
+void CloseConnection(Display* display, bool broken) {
+  if (!broken) XSync(display, False);  // errors of the last requests still reach the trap
   X11ErrorTrap::Unwatch(display);
   XCloseDisplay(display);
 }
 
-// Opens a connection of our own and creates the child window on it; null
-// when the parent is not a window or the server refuses.
+// Xlib calls this when our connection breaks, instead of ending the process;
+// the editor then lets go of the window at its next look.
+void ConnectionBroke(Display*, void* window) {
+  static_cast<X11EditorWindow*>(window)->broken.store(true);
+}
+
+// Inside an error scope. Opens a connection of our own and creates the child
+// window on it, not yet shown; null when the parent is not a window or the
+// server refuses.
 std::unique_ptr<X11EditorWindow> CreateChildWindow(Window parent, int x, int y, int w, int h, int bufferWidth,
                                                    int bufferHeight) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;
   X11ErrorTrap::Watch(display);
   auto made = std::make_unique<X11EditorWindow>();
+  XSetIOErrorExitHandler(display, ConnectionBroke, made.get());
   made->display = display;
   made->parent = parent;
 
@@ -90,7 +103,6 @@ std::unique_ptr<X11EditorWindow> CreateChildWindow(Window parent, int x, int y, 
     made->gc = XCreateGC(display, made->window, 0, nullptr);
     // The host hiding its window mid-drag takes our pointer grab with it.
     XSelectInput(display, parent, StructureNotifyMask);
-    XMapWindow(display, made->window);
     XSync(display, False);
     ok = X11ErrorTrap::ErrorCount(display) == 0;
   }
@@ -102,7 +114,7 @@ std::unique_ptr<X11EditorWindow> CreateChildWindow(Window parent, int x, int y, 
   }
   if (!ok) {
     made->presenter.reset();
-    CloseConnection(display);  // takes the window, GC and colormap with it
+    CloseConnection(display, made->broken);  // takes the window, GC and colormap with it
     return nullptr;
   }
   return made;
@@ -143,10 +155,13 @@ Window TopLevelOf(Display* display, Window window) {
 }  // namespace
 
 // The X events of the editor window, mapped to the core's routes by the rules
-// the Windows window applies to its messages. Under windowLock.
+// the Windows window applies to its messages. Under editorLock. The keyboard
+// focus is taken on a press inside the window only, never on a map: a host's
+// window keeps its keys until the user clicks the editor.
 struct IGraphicsX11Events {
   static void Handle(IGraphicsX11& editor, const XEvent& event) {
     X11EditorWindow& w = *editor.window;
+    if (editor.handlingOnTimer && IsInput(event.type)) ++editor.timerInputEvents;
     switch (event.type) {
       case Expose: {
         const XExposeEvent& e = event.xexpose;
@@ -158,10 +173,6 @@ struct IGraphicsX11Events {
       case MotionNotify: Motion(editor, event.xmotion); break;
       case LeaveNotify: Leave(editor, event.xcrossing); break;
       case KeyPress: Key(editor, event.xkey); break;
-      case MapNotify:
-        // As the Windows window takes the focus when it is created.
-        XSetInputFocus(w.display, w.window, RevertToParent, CurrentTime);
-        break;
       case UnmapNotify:
         // Unviewable, the window loses the pointer grab of a drag.
         if (w.captured) LoseCapture(editor);
@@ -171,6 +182,10 @@ struct IGraphicsX11Events {
         break;
       default: break;
     }
+  }
+
+  static bool IsInput(int type) {
+    return type == ButtonPress || type == ButtonRelease || type == MotionNotify || type == KeyPress;
   }
 
   static void LoseCapture(IGraphicsX11& editor) {
@@ -264,11 +279,21 @@ RasterBitmap* IGraphicsX11::LoadImageResource(int id, const char* name) {
   return imageSource ? imageSource(id, name) : nullptr;
 }
 
+// Construction thread (attach: no window yet), or under editorLock (a resize).
+void IGraphicsX11::CreateBackBuffer() {
+  if (window) IGraphics::CreateBackBuffer();
+}
+
+X11IdleClock::Duration IGraphicsX11::FramePeriod() const {
+  return std::chrono::milliseconds(1000 / (FrameRate() > 0 ? FrameRate() : 1));
+}
+
 void* IGraphicsX11::OpenEditorWindow(void* parent) {
   const Window parentId = WindowIdOf(parent);
   if (parentId == 0) return nullptr;
   StopTimer();
-  std::lock_guard<std::recursive_mutex> hold(windowLock);
+  std::lock_guard<std::recursive_mutex> hold(editorLock);
+  X11ErrorTrap::Scope trap;
   int x = 0, y = 0, w = Width(), h = Height();
   if (window) {
     // Opened again without a close: the new window takes the old one's place
@@ -277,7 +302,7 @@ void* IGraphicsX11::OpenEditorWindow(void* parent) {
     int ox = 0, oy = 0;
     unsigned int ow = 0, oh = 0, border = 0, depth = 0;
     const unsigned long errors = X11ErrorTrap::ErrorCount(window->display);
-    if (XGetGeometry(window->display, window->window, &root, &ox, &oy, &ow, &oh, &border, &depth) &&
+    if (!window->broken && XGetGeometry(window->display, window->window, &root, &ox, &oy, &ow, &oh, &border, &depth) &&
         X11ErrorTrap::ErrorCount(window->display) == errors) {
       x = ox;
       y = oy;
@@ -288,15 +313,24 @@ void* IGraphicsX11::OpenEditorWindow(void* parent) {
   }
   window = CreateChildWindow(parentId, x, y, w, h, Width(), Height());
   if (!window) return nullptr;
+  if (!BackBuffer()) IGraphics::CreateBackBuffer();
+  // The first paint (fonts found, images composed) happens before the window
+  // is shown, so its first exposure only copies pixels.
   MarkAllDirty();
-  lastFrame = Clock::time_point();
+  const IBounds all(0, 0, Width(), Height());
+  PaintRegion(&all);
+  XMapWindow(window->display, window->window);
+  XFlush(window->display);
+  window->mapped = true;
+  lastFrame = idleClock->Now();
   timer = std::thread(&IGraphicsX11::RunTimer, this);
   return ValueOfWindowId(window->window);
 }
 
 void IGraphicsX11::CloseEditorWindow() {
   StopTimer();
-  std::lock_guard<std::recursive_mutex> hold(windowLock);
+  std::lock_guard<std::recursive_mutex> hold(editorLock);
+  X11ErrorTrap::Scope trap;
   if (window) DestroyWindowLocked();
 }
 
@@ -306,50 +340,69 @@ void IGraphicsX11::PluginClosing() {
 
 void IGraphicsX11::DestroyWindowLocked() {
   RouteCaptureLost();  // closed mid-drag: the gesture still ends
+  const bool broken = window->broken;
   window->presenter.reset();
+  // On a broken connection these only free Xlib's memory; nothing is sent.
   XFreeGC(window->display, window->gc);
-  XDestroyWindow(window->display, window->window);
-  if (window->colormap) XFreeColormap(window->display, window->colormap);
-  CloseConnection(window->display);
+  if (!broken) {
+    XDestroyWindow(window->display, window->window);
+    if (window->colormap) XFreeColormap(window->display, window->colormap);
+  }
+  CloseConnection(window->display, broken);
   window.reset();
+  ReleaseBackBuffer();
 }
 
 void IGraphicsX11::ForgetWindow() {
   RouteCaptureLost();
   // The window is gone with its parent: nothing of it is touched again.
+  const bool broken = window->broken;
   window->presenter.reset();
   XFreeGC(window->display, window->gc);
-  CloseConnection(window->display);
+  CloseConnection(window->display, broken);
   window.reset();
+  ReleaseBackBuffer();
+}
+
+bool IGraphicsX11::WindowStillUsable() {
+  if (window && window->broken) ForgetWindow();
+  return window != nullptr;
 }
 
 bool IGraphicsX11::HasWindow() {
-  std::lock_guard<std::recursive_mutex> hold(windowLock);
+  std::lock_guard<std::recursive_mutex> hold(editorLock);
   return window != nullptr;
 }
 
 void* IGraphicsX11::GetNativeWindow() {
-  std::lock_guard<std::recursive_mutex> hold(windowLock);
+  std::lock_guard<std::recursive_mutex> hold(editorLock);
   return window ? ValueOfWindowId(window->window) : nullptr;
 }
 
+int IGraphicsX11::ConnectionDescriptor() {
+  std::lock_guard<std::recursive_mutex> hold(editorLock);
+  return window ? ConnectionNumber(window->display) : -1;
+}
+
 bool IGraphicsX11::UsesSharedMemory() {
-  std::lock_guard<std::recursive_mutex> hold(windowLock);
+  std::lock_guard<std::recursive_mutex> hold(editorLock);
   return window && window->presenter->UsesSharedMemory();
 }
 
 bool IGraphicsX11::PresentRegion(const IBounds* region) {
-  std::lock_guard<std::recursive_mutex> hold(windowLock);
-  if (!window || !region || !BackBuffer()) return true;
+  std::lock_guard<std::recursive_mutex> hold(editorLock);
+  if (!window || window->broken || !window->mapped || !region || !BackBuffer()) return true;
+  X11ErrorTrap::Scope trap;
   window->presenter->Present(window->window, window->gc, *BackBuffer(), *region);
   return true;
 }
 
 void IGraphicsX11::SetEditorSize(int newWidth, int newHeight) {
   if (newWidth == Width() && newHeight == Height()) return;
-  std::lock_guard<std::recursive_mutex> hold(windowLock);
+  std::lock_guard<std::recursive_mutex> hold(editorLock);
+  X11ErrorTrap::Scope trap;
   IGraphics::SetEditorSize(newWidth, newHeight);
-  if (!window) return;
+  if (!window || window->broken) return;
   // The host learns the new size from effEditGetRect; its own windows are its own.
   window->presenter.reset();
   window->presenter =
@@ -359,31 +412,46 @@ void IGraphicsX11::SetEditorSize(int newWidth, int newHeight) {
 }
 
 void IGraphicsX11::HostIdle() {
-  lastHostIdle = Clock::now().time_since_epoch().count();
-  std::lock_guard<std::recursive_mutex> hold(windowLock);
-  const auto period = std::chrono::milliseconds(1000 / (FrameRate() > 0 ? FrameRate() : 1));
-  Pump(Clock::now() - lastFrame >= period);
+  const X11IdleClock::TimePoint now = idleClock->Now();
+  lastHostIdle = now.time_since_epoch().count();
+  // The timer may be painting this moment: this call then leaves the window to it.
+  std::unique_lock<std::recursive_mutex> hold(editorLock, std::try_to_lock);
+  if (!hold.owns_lock()) return;
+  X11ErrorTrap::Scope trap;
+  if (!WindowStillUsable()) return;
+  Pump(now - lastFrame >= FramePeriod());
+  WindowStillUsable();
 }
 
 void IGraphicsX11::Pump(bool frameDue) {
   HandlePendingEvents();
-  if (window && window->captured && !IGraphicsX11Events::ButtonsStillHeld(*window)) {
+  if (window && !window->broken && window->captured && !IGraphicsX11Events::ButtonsStillHeld(*window)) {
     HandlePendingEvents();  // the release may be on its way
     if (window && window->captured) IGraphicsX11Events::LoseCapture(*this);
   }
   if (window) PaintPending(frameDue);
+  if (window && !window->broken) XFlush(window->display);  // a handler's requests (focus) leave now
 }
 
 void IGraphicsX11::HandlePendingEvents() {
-  if (!window) return;
+  if (!window || window->broken) return;
   Display* display = window->display;
   // A round trip: every event the server produced before now is here.
   XSync(display, False);
-  while (window && XPending(display) > 0) {
+  while (window && !window->broken && XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     IGraphicsX11Events::Handle(*this, event);
   }
+}
+
+void IGraphicsX11::HandleExposures() {
+  if (!window || window->broken) return;
+  XEvent event;
+  while (window && !window->broken &&
+         (XCheckTypedWindowEvent(window->display, window->window, Expose, &event) ||
+          XCheckTypedWindowEvent(window->display, window->window, DestroyNotify, &event)))
+    IGraphicsX11Events::Handle(*this, event);
 }
 
 void IGraphicsX11::PaintPending(bool frameDue) {
@@ -394,43 +462,43 @@ void IGraphicsX11::PaintPending(bool frameDue) {
     IBounds dirty;
     if (CollectDirtyRegion(&dirty)) region = region.Union(dirty);
   }
-  if (frameDue) lastFrame = Clock::now();
+  if (frameDue) lastFrame = idleClock->Now();
   if (!region.Empty()) PaintRegion(&region);
 }
 
-bool IGraphicsX11::TakePlugLockUnlessStopping() {
-  IAudioPlugin* owner = Plugin();
-  if (!owner) return true;
-  // Never wait on plugLock: the GUI thread may hold it while it stops us.
-  std::unique_lock<std::mutex> hold(timerLock);
-  while (!timerStop) {
-    if (owner->plugLock.TryLock()) return true;
-    timerWake.wait_for(hold, std::chrono::milliseconds(1));
+bool IGraphicsX11::TimerTick() {
+  const X11IdleClock::TimePoint now = idleClock->Now();
+  const X11IdleClock::Duration sinceIdle = now - X11IdleClock::TimePoint(X11IdleClock::Duration(lastHostIdle.load()));
+  if (sinceIdle < 2 * FramePeriod()) return true;  // the host drives the window
+  std::unique_lock<std::recursive_mutex> hold(editorLock, std::try_to_lock);
+  if (!hold.owns_lock()) return true;  // the host's idle call has it this moment
+  X11ErrorTrap::Scope trap;
+  if (!WindowStillUsable()) return false;
+  if (sinceIdle >= kHostSilenceForInput) {
+    // A host that never idles: its input is handled here, or never. What it
+    // tells the host waits for the host's next call into the plugin (its next
+    // block, in a host that plays), so this thread calls the host never and
+    // no lock of ours is held when the host hears it.
+    handlingOnTimer = true;
+    Pump(true);
+    handlingOnTimer = false;
+  } else {
+    HandleExposures();
+    if (window) PaintPending(true);
   }
-  return false;
+  ++timerFrames;
+  return WindowStillUsable();
 }
 
 void IGraphicsX11::RunTimer() {
-  const auto period = std::chrono::milliseconds(1000 / (FrameRate() > 0 ? FrameRate() : 1));
+  // The parameters this thread moves reach the host from the host's next call, not from here.
+  IHostNoticeQueue::PluginThread ours(Plugin()->HostNotices());
   std::unique_lock<std::mutex> hold(timerLock);
   while (!timerStop) {
-    timerWake.wait_for(hold, period);
+    idleClock->AwaitTick(hold, timerWake, FramePeriod(), timerStop);
     if (timerStop) break;
-    const Clock::time_point lastIdle{Clock::duration(lastHostIdle.load())};
-    if (Clock::now() - lastIdle < 2 * period) continue;  // the host drives the window
     hold.unlock();
-    if (!TakePlugLockUnlessStopping()) {
-      hold.lock();
-      break;
-    }
-    bool open = false;
-    {
-      std::lock_guard<std::recursive_mutex> holdWindow(windowLock);
-      Pump(true);
-      open = window != nullptr;
-    }
-    if (Plugin()) Plugin()->plugLock.Unlock();
-    ++timerFrames;
+    const bool open = TimerTick();
     hold.lock();
     if (!open) break;  // the host destroyed the window
   }

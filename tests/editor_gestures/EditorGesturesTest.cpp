@@ -155,27 +155,43 @@ TEST(EditorGestures, ThePadStartsAHitWithAnyButtonAndTheLampTakesNothing)
   EXPECT_EQ(lamp->Value(), 1.0);
 
   Click(editor, 150, 420, kRight);
-  EXPECT_EQ(lamp->Value(), 0.0);
+  EXPECT_EQ(lamp->Value(), 1.0);  // the hit starts with the next block
   EXPECT_TRUE(HitHeard(h));
+  EXPECT_EQ(lamp->Value(), 0.0);
   EXPECT_EQ(h.plug->Voice().note, 33);
   EXPECT_DOUBLE_EQ(h.plug->Voice().baseFrequency, 55.0);
   EXPECT_EQ(editor->Control(7)->Value(), 0.0);  // the pad's picture never changes
 }
 
-TEST(EditorGestures, ADoubleClickOnThePadIsASecondHit)
+// Each press sounds exactly as a MIDI note-on of note 33 at frame 0 of the
+// next block, at the last note's velocity: a double click too is a hit.
+TEST(EditorGestures, APadPressAndADoubleClickPlayAsNoteOnsAtTheNextBlock)
 {
-  TamblorHarness h;
-  IGraphics* editor = h.plug->Editor();
+  TamblorHarness padded(48000, 1000), played(48000, 1000);
+  for (TamblorHarness* h : {&padded, &played})
+  {
+    h->NoteOn(0, 40, 90);
+    h->Render64(1500, 500);  // ends mid-block of the renders below
+  }
+  IGraphics* editor = padded.plug->Editor();
   Click(editor, 150, 420);
-  h.Render64(5000, 1000);
+  played.NoteOn(0, 33, 90);
+  std::vector<double> heard = padded.Render64(5000, 1000);
+  std::vector<double> expected = played.Render64(5000, 1000);
   editor->RouteDoubleClick(150, 420, &kLeft);
   editor->RoutePointerUp(150, 420, &kLeft);
-  EXPECT_EQ(h.plug->Voice().phase, 0);  // a new hit restarted the attack
-  EXPECT_NE(h.plug->Voice().tailLevel, 0.0);
+  played.NoteOn(0, 33, 90);
+  for (double s : padded.Render64(3000, 1000))
+    heard.push_back(s);
+  for (double s : played.Render64(3000, 1000))
+    expected.push_back(s);
+  ASSERT_EQ(heard.size(), expected.size());
+  for (size_t i = 0; i < heard.size(); ++i)
+    ASSERT_EQ(heard[i], expected[i]) << "frame " << i;
 }
 
-// A press starts the lamp's countdown afresh, as a MIDI hit does: lit at
-// once, lit through the next 10000 frames, out after them, even when the
+// A press starts the lamp's countdown afresh, as a MIDI hit does: lit by
+// the next block, lit through its first 10000 frames, out after them, even when the
 // lamp had already gone out after an earlier hit.
 TEST(EditorGestures, APadPressRestartsTheLampAndItsCountdown)
 {
@@ -186,7 +202,7 @@ TEST(EditorGestures, APadPressRestartsTheLampAndItsCountdown)
   h.Render64(11000, 1000);
   ASSERT_EQ(lamp->Value(), 1.0);  // out since the MIDI hit
   editor->RoutePointerDown(150, 420, &kLeft);  // held through the blocks below
-  EXPECT_EQ(lamp->Value(), 0.0);
+  EXPECT_EQ(lamp->Value(), 1.0);  // lit by the block that starts the hit
   h.Render64(1000, 1000);
   EXPECT_EQ(lamp->Value(), 0.0);
   h.Render64(9000, 1000);

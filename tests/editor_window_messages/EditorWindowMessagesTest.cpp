@@ -367,7 +367,6 @@ TEST_F(EditorWindowTest, EditorDestroyedOnAnotherThreadHandsItsWindowBack) {
   HWND w = Open();
   std::thread([this] { delete plugin; }).join();  // effClose from a host's worker thread
   plugin = nullptr;
-  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
   // Until its own thread destroys it, what reaches the window reaches no editor.
   SendMessageA(w, WM_TIMER, 2, 0);
   SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
@@ -375,6 +374,10 @@ TEST_F(EditorWindowTest, EditorDestroyedOnAnotherThreadHandsItsWindowBack) {
   InvalidateRect(w, nullptr, FALSE);
   UpdateWindow(w);
   EXPECT_TRUE(PumpUntil([w] { return !IsWindow(w); }));
+  // Destroyed on its own thread, which gave the class up there too (another
+  // thread cannot unregister a class whose window still exists).
+  EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
+  EXPECT_FALSE(ClassRegistered());
 }
 
 TEST_F(EditorWindowTest, HiddenPointerComesBackWhereItWasHidden) {
@@ -406,4 +409,51 @@ TEST_F(EditorWindowTest, ImagesComeFromPngResourcesByIdOnly) {
   EXPECT_EQ(editor->LoadImageResource(999, "missing.png"), nullptr);
   EXPECT_EQ(editor->LoadImageResource(901, "tiny.png"), nullptr);     // 7 bytes
   EXPECT_EQ(editor->LoadImageResource(902, "notpng.png"), nullptr);   // not a PNG
+}
+
+// An editor never opened holds no back buffer (a DIB section and a DC): it
+// is made on open, kept while open and released on close.
+TEST_F(EditorWindowTest, TheBackBufferLivesOnlyWhileTheWindowIsOpen) {
+  EXPECT_EQ(editor->BackBuffer(), nullptr);
+  Open();
+  EXPECT_NE(editor->BackBuffer(), nullptr);
+  editor->CloseEditorWindow();
+  EXPECT_EQ(editor->BackBuffer(), nullptr);
+  editor->presented.clear();
+  ASSERT_NE(editor->OpenEditorWindow(inner), nullptr);  // opened again: painted whole from a new buffer
+  EXPECT_TRUE(PumpUntil([this] { return editor->PresentedPixels() >= static_cast<long>(kWidth) * kHeight; }));
+}
+
+namespace {
+// The entry box's font as the box is destroyed, and whether it was still a font then.
+HWND watchedBox = nullptr;
+HGDIOBJ boxFontAtDestroy = nullptr;
+DWORD boxFontTypeAtDestroy = 0;
+HHOOK destroyHook = nullptr;
+LRESULT CALLBACK SeeDestroy(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && sent->message == WM_DESTROY && sent->hwnd == watchedBox) {
+    boxFontAtDestroy = reinterpret_cast<HGDIOBJ>(SendMessageA(watchedBox, WM_GETFONT, 0, 0));
+    boxFontTypeAtDestroy = GetObjectType(boxFontAtDestroy);
+  }
+  return CallNextHookEx(destroyHook, code, wParam, lParam);
+}
+}  // namespace
+
+// Closed with a text box open, the box goes before its font, and the font goes too.
+TEST_F(EditorWindowTest, AnEntryBoxClosedWithTheWindowIsDestroyedBeforeItsFont) {
+  Open();
+  IBounds rect(20, 20, 60, 36);
+  editor->OpenTextEntry(knob, knob->TextStyle(), &rect, "", plugin->Parameter(kLevelParam));
+  watchedBox = editor->EntryWindow();
+  ASSERT_NE(watchedBox, nullptr);
+  boxFontAtDestroy = nullptr;
+  boxFontTypeAtDestroy = 0;
+  destroyHook = SetWindowsHookExA(WH_CALLWNDPROC, &SeeDestroy, nullptr, GetCurrentThreadId());
+  editor->CloseEditorWindow();
+  UnhookWindowsHookEx(destroyHook);
+  EXPECT_FALSE(IsWindow(watchedBox));
+  ASSERT_NE(boxFontAtDestroy, nullptr);
+  EXPECT_EQ(boxFontTypeAtDestroy, static_cast<DWORD>(OBJ_FONT)) << "the box's font was deleted before the box";
+  EXPECT_EQ(GetObjectType(boxFontAtDestroy), 0u) << "the font outlived the box";
 }

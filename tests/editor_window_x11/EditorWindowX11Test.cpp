@@ -7,18 +7,26 @@
 // the editor's own timer.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <functional>
 
 #include "graphics/IControl.h"
 #include "graphics/IGraphics.h"
 #include "graphics/RasterSysBitmap.h"
 #include "graphics/ITextControl.h"
 #include "tests/instrument_support/TamblorHarness.h"
+#include "tests/support/PaintHold.h"
 #include "x11/IGraphicsX11.h"
 
 // After the editor's headers: Xlib defines KeyPress as a macro.
@@ -182,7 +190,12 @@ protected:
   std::vector<uint32_t> WindowPixels(Window w, int width, int height)
   {
     std::vector<uint32_t> out;
+    // A window not mapped yet answers BadMatch: no picture yet, not the end of the test.
+    XSync(display, False);
+    const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XImage* image = XGetImage(display, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(before);
     if (!image)
       return out;
     for (int y = 0; y < height; ++y)
@@ -197,6 +210,8 @@ protected:
     const std::vector<uint32_t> shown = t.WindowPixels(w, kEditorWidth, kEditorHeight);
     if (shown.empty())
       return -1;
+    // The editor paints (on the host's idle call or its own timer) under editorLock.
+    std::lock_guard<std::recursive_mutex> hold(static_cast<IGraphicsX11*>(e)->EditorLock());
     RasterSysBitmap* b = e->BackBuffer();
     int differing = 0;
     for (int y = 0; y < kEditorHeight; ++y)
@@ -481,11 +496,179 @@ TEST_F(EditorWindowX11, WithoutIdleCallsTheEditorsTimerPaintsAndHandlesInput)
   EXPECT_TRUE(waitFor([&] { return PixelsUnlikeTheBackBuffer(*this, child, editor) == 0; }));
   EXPECT_GT(editor->TimerFrames(), ticksBefore);
 
+  // The timer moves the knob but never calls the host: the gesture reaches it
+  // from the host's own next calls (here getParameter), on the host's thread.
+  struct Automations
+  {
+    std::thread::id host = std::this_thread::get_id();
+    std::atomic<int> fromOtherThreads{0};
+  } automations;
+  TamblorHarness::SetAutomateHook(
+    [](void* context, int, float) {
+      auto& a = *static_cast<Automations*>(context);
+      if (std::this_thread::get_id() != a.host)
+        ++a.fromOtherThreads;
+    },
+    &automations);
   MoveTo(child, kTuneX, kTuneY);
   Button(1, true);
   MoveTo(child, kTuneX, kTuneY - 50);
   Button(1, false);
-  EXPECT_TRUE(waitFor([&] { return h.Host().endEditCount == 1; }));
+  EXPECT_TRUE(waitFor([&] { return h.GetParameter(Tamblor::kTune) == 0.75f && h.Host().endEditCount == 1; }));
+  TamblorHarness::SetAutomateHook(nullptr, nullptr);
+  EXPECT_GT(h.Host().automateCount, 0);
+  EXPECT_EQ(automations.fromOtherThreads, 0);
   EXPECT_DOUBLE_EQ(h.plug->Parameter(Tamblor::kTune)->Value(), 6.0);
   EXPECT_TRUE(Balanced(h.Host())) << h.Host().sequence;
+}
+
+// The audio thread never waits on the editor: with an idle call or an open
+// held in the middle of a paint, a process call on another thread completes.
+TEST_F(EditorWindowX11, AProcessCallCompletesWhileAnIdleOrAnOpenIsHeldInItsPaint)
+{
+  for (const bool opening : {false, true})
+  {
+    SCOPED_TRACE(opening ? "effEditOpen" : "effEditIdle");
+    if (opening)
+      ASSERT_EQ(h.Dispatch(effEditClose), 1);
+    else
+      h.SetParameter(Tamblor::kTune, 0.8f);  // something to paint
+    PaintHold hold;
+    std::atomic<bool> go{false};
+    std::thread gui([&] {
+      while (!go)
+        std::this_thread::yield();
+      if (opening)
+        h.Dispatch(effEditOpen, 0, 0, AsPointer(parent));
+      else  // a frame falls due every 40 ms: idle as a host does until one paints
+        for (int i = 0; i < 1000 && !hold.Painted(); ++i)
+        {
+          h.Dispatch(effEditIdle);
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    hold.HoldOnlyOn(gui.get_id());  // the host's GUI thread, not the editor's timer
+    go = true;
+    ASSERT_TRUE(hold.AwaitPaint()) << "no paint came";
+    double left[64], right[64];
+    h.Process64(64, left, right);
+    hold.Release();
+    gui.join();
+    EXPECT_FALSE(hold.audioWaited) << "the process call waited for plugLock held by the painting editor";
+  }
+  child = AsWindow(editor->GetNativeWindow());
+}
+
+// Fonts and images are ready before the window is shown: the first paint
+// happens while the window is still unmapped, and it has painted text.
+TEST_F(EditorWindowX11, TheFirstPaintHappensBeforeTheWindowIsShown)
+{
+  ASSERT_EQ(h.Dispatch(effEditClose), 1);
+  PaintHold hold;
+  int mapStateAtFirstPaint = -1;
+  hold.atPaint = [&](IGraphics* e) {
+    Display* own = XOpenDisplay(nullptr);
+    XWindowAttributes a = {};
+    if (own && XGetWindowAttributes(own, AsWindow(e->GetNativeWindow()), &a))
+      mapStateAtFirstPaint = a.map_state;
+    if (own)
+      XCloseDisplay(own);
+  };
+  std::thread gui([&] { h.Dispatch(effEditOpen, 0, 0, AsPointer(parent)); });
+  hold.AwaitPaint();
+  hold.Release();
+  gui.join();
+  EXPECT_EQ(mapStateAtFirstPaint, IsUnmapped);
+  child = AsWindow(editor->GetNativeWindow());
+  EXPECT_EQ(Attributes(child).map_state, IsViewable);
+}
+
+// The keyboard stays with the host's window until the user clicks the editor.
+TEST_F(EditorWindowX11, TheEditorTakesTheFocusOnAClickNotWhenItIsShown)
+{
+  XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+  XSync(display, False);
+  ASSERT_EQ(h.Dispatch(effEditClose), 1);
+  ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, AsPointer(parent)), 1);
+  child = AsWindow(editor->GetNativeWindow());
+  IdleUntilPainted(h);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  EXPECT_EQ(focus, parent);
+  MoveTo(child, 5, 5);  // on the backdrop: no control, no gesture
+  Button(1, true);
+  Button(1, false);
+  h.Dispatch(effEditIdle);
+  XGetInputFocus(display, &focus, &revert);
+  EXPECT_EQ(focus, child);
+}
+
+namespace
+{
+std::atomic<int> hostHandlerErrors{0};
+std::atomic<Display*> hostHandlerDisplay{nullptr};
+int HostErrorHandler(Display* d, XErrorEvent*)
+{
+  ++hostHandlerErrors;
+  hostHandlerDisplay = d;
+  return 0;
+}
+int ProbeErrorHandler(Display*, XErrorEvent*)
+{
+  return 0;
+}
+}  // namespace
+
+// A host that installs its own X error handler while the editor is open keeps
+// it: the editor's errors (its window destroyed under it) never reach it, the
+// host's own errors do, and no handler of the editor's is left behind.
+TEST_F(EditorWindowX11, AHostsErrorHandlerInstalledLaterSeesOnlyTheHostsErrors)
+{
+  XSync(display, False);
+  const XErrorHandler before = XSetErrorHandler(HostErrorHandler);
+  hostHandlerErrors = 0;
+  for (int i = 0; i < 3; ++i)
+    h.Dispatch(effEditIdle);
+  // Between the editor's calls the host's handler is the one installed.
+  EXPECT_EQ(XSetErrorHandler(HostErrorHandler), HostErrorHandler);
+  // The host destroys its window and closes the editor before it has seen
+  // that: the editor's requests on its window fail.
+  XDestroyWindow(display, parent);
+  parent = 0;
+  XSync(display, False);
+  h.Dispatch(effEditClose);
+  EXPECT_EQ(hostHandlerErrors.load(), 0) << "the editor's errors reached the host's handler";
+  XWindowAttributes a;
+  XGetWindowAttributes(display, 0x7FFFFFF0, &a);  // the host's own failing request
+  XSync(display, False);
+  EXPECT_EQ(hostHandlerErrors.load(), 1);
+  EXPECT_EQ(hostHandlerDisplay.load(), display);
+  // Nothing of the editor's stays installed.
+  EXPECT_EQ(XSetErrorHandler(ProbeErrorHandler), HostErrorHandler);
+  XSetErrorHandler(before);
+}
+
+// A connection of the editor's that breaks (the server went away for it)
+// never ends the host: the editor lets go of the window and can open again.
+TEST_F(EditorWindowX11, ABrokenConnectionOfTheEditorsNeverEndsTheHost)
+{
+#ifdef __SANITIZE_THREAD__
+  // libX11 1.8's IO error path unlocks the display's mutex twice once the exit
+  // handler returns; ThreadSanitizer stops there inside Xlib. The native and
+  // linux trees run this test.
+  GTEST_SKIP() << "libX11's IO error path under ThreadSanitizer";
+#endif
+  const int fd = editor->ConnectionDescriptor();
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(shutdown(fd, SHUT_RDWR), 0);
+  h.SetParameter(Tamblor::kTune, 0.3f);
+  for (int i = 0; i < 3; ++i)
+    h.Dispatch(effEditIdle);
+  EXPECT_FALSE(editor->HasWindow());
+  EXPECT_EQ(editor->BackBuffer(), nullptr);
+  ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, AsPointer(parent)), 1);
+  child = AsWindow(editor->GetNativeWindow());
+  IdleUntilPainted(h);
+  EXPECT_EQ(PixelsUnlikeTheBackBuffer(*this, child, editor), 0);
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/IControl.h"
@@ -16,6 +17,7 @@
 #include "instrument/ControllerBindings.h"
 #include "win/IGraphicsWin.h"
 #include "tests/instrument_support/TamblorHarness.h"
+#include "tests/support/PaintHold.h"
 #include "tests/support/WindowPlace.h"
 
 namespace
@@ -389,4 +391,28 @@ TEST_F(InstrumentEditorWindow, TwoInstancesEditorsOpenAtOnce)
   WNDCLASSA info;
   EXPECT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), "IAudioPluginWndClass", &info));
   DestroyWindow(otherParent);
+}
+
+// The audio thread never waits on the editor: with effEditOpen held in the
+// middle of its first paint, a process call on another thread completes.
+TEST_F(InstrumentEditorWindow, AProcessCallCompletesWhileAnOpenIsHeldInItsFirstPaint)
+{
+  ASSERT_EQ(h.Dispatch(effEditClose), 1);
+  bool audioWaited = false;
+  {
+    PaintHold hold;
+    std::thread audio([&] {
+      if (!hold.AwaitPaint())
+        return;
+      double left[64], right[64];
+      h.Process64(64, left, right);
+      hold.Release();
+    });
+    ASSERT_EQ(h.Dispatch(effEditOpen, 0, 0, parent), 1);  // paints, held, on this (the window's) thread
+    audio.join();
+    EXPECT_TRUE(hold.Painted()) << "effEditOpen painted nothing";
+    audioWaited = hold.audioWaited;
+  }
+  EXPECT_FALSE(audioWaited) << "the process call waited for plugLock held by the opening editor";
+  window = static_cast<HWND>(h.plug->Editor()->GetNativeWindow());
 }

@@ -13,6 +13,10 @@ extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
 namespace
 {
 RecordedHost recorded;
+// The host's threads (audio, GUI, automation) record at the same time.
+std::mutex recordLock;
+AutomateHook automateHook = nullptr;
+void* automateContext = nullptr;
 
 void Record(char what)
 {
@@ -20,35 +24,63 @@ void Record(char what)
     recorded.sequence[recorded.sequenceLength++] = what;
 }
 
-intptr_t VST_CALLCONV HostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt)
+bool IsNotification(int32_t opcode)
 {
+  return opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit ||
+         opcode == audioMasterUpdateDisplay || opcode == audioMasterWantMidi;
+}
+
+bool PlugLockHeld(AEffect* effect)
+{
+  IAudioPluginVST* plug = effect ? static_cast<IAudioPluginVST*>(effect->object) : nullptr;
+  return plug && plug->plugLock.HeldByThisThread();
+}
+
+void RecordCall(AEffect* effect, int32_t opcode, int32_t index, float opt)
+{
+  std::lock_guard<std::mutex> hold(recordLock);
+  if (IsNotification(opcode) && PlugLockHeld(effect))
+    ++recorded.noticesUnderLock;
   switch (opcode)
   {
-  case audioMasterVersion: return 2400;
   case audioMasterAutomate:
     ++recorded.automateCount;
     recorded.lastAutomateIndex = index;
     recorded.lastAutomateValue = opt;
     Record('a');
-    return 0;
+    break;
   case audioMasterBeginEdit:
     ++recorded.beginEditCount;
     recorded.lastBeginIndex = index;
     Record('b');
-    return 0;
+    break;
   case audioMasterEndEdit:
     ++recorded.endEditCount;
     recorded.lastEndIndex = index;
     Record('e');
-    return 0;
-  default: return 0;
+    break;
+  case audioMasterWantMidi: ++recorded.wantMidiCount; break;
+  default: break;
   }
+}
+
+intptr_t VST_CALLCONV HostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t, void*, float opt)
+{
+  if (opcode == audioMasterVersion)
+    return 2400;
+  RecordCall(effect, opcode, index, opt);
+  if (opcode == audioMasterAutomate && automateHook)
+    automateHook(automateContext, index, opt);
+  return 0;
 }
 }  // namespace
 
 TamblorHarness::TamblorHarness(double sampleRate, int blockSize)
 {
-  recorded = RecordedHost();
+  {
+    std::lock_guard<std::mutex> hold(recordLock);
+    recorded = RecordedHost();
+  }
 #if defined(_WIN32)
   // The test program carries the image resources itself.
   StorePluginModuleHandle(GetModuleHandle(nullptr));
@@ -67,9 +99,16 @@ TamblorHarness::~TamblorHarness()
     Dispatch(effClose);
 }
 
-RecordedHost& TamblorHarness::Host()
+RecordedHost TamblorHarness::Host()
 {
+  std::lock_guard<std::mutex> hold(recordLock);
   return recorded;
+}
+
+void TamblorHarness::SetAutomateHook(AutomateHook hook, void* context)
+{
+  automateHook = hook;
+  automateContext = context;
 }
 
 intptr_t TamblorHarness::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
@@ -110,6 +149,34 @@ void TamblorHarness::SendAll(std::initializer_list<IMidiEvent> messages)
     ++n;
   }
   list->numEvents = static_cast<int32_t>(n);
+  Dispatch(effProcessEvents, 0, 0, list);
+}
+
+void EventDelivery::Add(int offset, uint8_t status, uint8_t data1, uint8_t data2)
+{
+  VstMidiEvent event = {};
+  event.type = kVstMidiType;
+  event.byteSize = sizeof(VstMidiEvent);
+  event.deltaFrames = offset;
+  event.midiData[0] = static_cast<char>(status);
+  event.midiData[1] = static_cast<char>(data1);
+  event.midiData[2] = static_cast<char>(data2);
+  midi.push_back(event);
+}
+
+VstEvents* EventDelivery::List()
+{
+  const size_t bytes = sizeof(VstEvents) + midi.size() * sizeof(VstEvent*);
+  storage.assign((bytes + sizeof(intptr_t) - 1) / sizeof(intptr_t), 0);
+  VstEvents* list = reinterpret_cast<VstEvents*>(storage.data());
+  list->numEvents = static_cast<int32_t>(midi.size());
+  for (size_t i = 0; i < midi.size(); ++i)
+    list->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+  return list;
+}
+
+void TamblorHarness::Deliver(VstEvents* list)
+{
   Dispatch(effProcessEvents, 0, 0, list);
 }
 

@@ -1,7 +1,8 @@
-// The MIDI queue: offset order, growth in whole pages, dropping played events
-// and carrying late events into the next block.
+// The MIDI queue: offset order, a size fixed per block size, what it drops
+// (too far ahead, or with no room) and carrying late events into the next block.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "instrument/IMidiEventQueue.h"
@@ -62,79 +63,75 @@ TEST(MidiQueue, LateEventsMoveIntoTheNextBlock)
   EXPECT_EQ(PlayBlock(queue, 64), (std::vector<std::pair<int, int>>{{8, 3}}));
 }
 
-TEST(MidiQueue, GrowsByItsStepAndReusesPlayedRoom)
-{
-  IMidiEventQueue queue;
-  EXPECT_EQ(queue.Capacity(), 1024);
-  EXPECT_EQ(queue.GrowStep(), 1024);
-  for (int i = 0; i < 1025; ++i)
-    queue.Add(Event(i));
-  EXPECT_EQ(queue.Capacity(), 2048);
-  EXPECT_EQ(queue.PendingCount(), 1025);
-
-  // When full with played events at the front, those make room instead.
-  IMidiEventQueue full;
-  for (int i = 0; i < 1024; ++i)
-    full.Add(Event(i, static_cast<uint8_t>(i)));
-  full.MarkPlayed();
-  full.MarkPlayed();
-  full.Add(Event(5000, 7));
-  EXPECT_EQ(full.Capacity(), 1024);
-  EXPECT_EQ(full.PendingCount(), 1023);
-  EXPECT_EQ(full.NextPending()->sampleOffset, 2);
-}
-
-TEST(MidiQueue, ResizeRoundsToWholePagesAndKeepsPendingEvents)
+// Room for two blocks of one event per frame in whole pages of 512 events,
+// four pages at least (a block size of 0 too), a bounded most.
+TEST(MidiQueue, ResizeSizesTheStorageFromTheBlockSize)
 {
   const struct
   {
-    int frames;
-    int pending;
-    int capacity;
-    int growStep;
-  } cases[] = {{1, 0, 512, 512},      {512, 0, 512, 512},      {513, 0, 1024, 1024}, {1024, 0, 1024, 1024},
-               {4096, 3, 4096, 4096}, {1024, 2000, 2048, 1024}, {0, 0, 512, 512},     {0, 3, 512, 512}};
+    int frames, capacity;
+  } cases[] = {{0, 2048}, {1, 2048}, {1024, 2048}, {1025, 2560}, {4096, 8192}, {INT32_MAX, 1048576}};
   for (const auto& c : cases)
   {
     IMidiEventQueue queue;
-    for (int i = 0; i < c.pending + 5; ++i)
-      queue.Add(Event(i, static_cast<uint8_t>(i)));
-    for (int i = 0; i < 5; ++i)
-      queue.MarkPlayed();  // played ones are dropped first
     queue.Resize(c.frames);
-    EXPECT_EQ(queue.Capacity(), c.capacity) << c.frames << "/" << c.pending;
-    EXPECT_EQ(queue.GrowStep(), c.growStep) << c.frames << "/" << c.pending;
-    ASSERT_EQ(queue.PendingCount(), c.pending);
-    if (c.pending > 0)
-    {
-      EXPECT_EQ(queue.NextPending()->sampleOffset, 5);
-    }
+    EXPECT_EQ(queue.Capacity(), c.capacity) << c.frames;
   }
 }
 
-// A block size of 0 still leaves a page of room: events wait for real blocks
-// instead of being dropped, and growth keeps a step.
-TEST(MidiQueue, ZeroBlockSizeKeepsRoomForEvents)
+// A full queue never grows: the events already queued play, each later one
+// is dropped and counted, and room left by played events is used again.
+TEST(MidiQueue, AFullQueueKeepsTheOldestAndCountsTheNewestDropped)
 {
-  IMidiEventQueue queue;
-  queue.Resize(0);
-  queue.Add(Event(3, 7));
-  EXPECT_EQ(queue.PendingCount(), 1);
-  queue.Resize(64);
-  queue.Add(Event(5, 9));
-  EXPECT_EQ(PlayBlock(queue, 64), (std::vector<std::pair<int, int>>{{3, 7}, {5, 9}}));
+  IMidiEventQueue queue(64);
+  const int capacity = queue.Capacity();
+  for (int i = 0; i < capacity + 10; ++i)
+    queue.Add(Event(i % 64, static_cast<uint8_t>(i % 100)));
+  EXPECT_EQ(queue.Capacity(), capacity);
+  EXPECT_EQ(queue.PendingCount(), capacity);
+  EXPECT_EQ(queue.DroppedWhenFull(), 10);
+  EXPECT_EQ(queue.DroppedBeyondHorizon(), 0);
+  queue.Add(Event(0, 99));  // offset 0 would sort first: still dropped
+  EXPECT_EQ(queue.DroppedWhenFull(), 11);
+  EXPECT_EQ(queue.NextPending()->dataByte1, 0);
+
+  queue.MarkPlayed();
+  queue.MarkPlayed();
+  queue.Add(Event(63, 7));  // two played events made room for it
+  EXPECT_EQ(queue.PendingCount(), capacity - 1);
+  EXPECT_EQ(queue.DroppedWhenFull(), 11);
+  EXPECT_EQ(queue.Capacity(), capacity);
 }
 
-// A queue made without a grow step has no storage: events are dropped, and
-// nothing points at released memory (the sanitizers would see it).
-TEST(MidiQueue, QueueWithoutStorageDropsEventsSafely)
+// Beyond the horizon an event is dropped and counted; at it, and late (a
+// negative offset), it is kept.
+TEST(MidiQueue, EventsBeyondTheHorizonAreDroppedAndCounted)
 {
-  IMidiEventQueue queue(0);
-  queue.Add(Event(3));
-  EXPECT_EQ(queue.PendingCount(), 0);
-  EXPECT_EQ(queue.NextPending(), nullptr);
-  queue.Resize(64);
-  queue.Add(Event(3, 9));
-  EXPECT_EQ(PlayBlock(queue, 64), (std::vector<std::pair<int, int>>{{3, 9}}));
+  IMidiEventQueue queue;
+  queue.SetHorizon(1000);
+  for (int offset : {1000, -5, 1001, 10000000, INT32_MAX, 0})
+    queue.Add(Event(offset));
+  EXPECT_EQ(queue.PendingCount(), 3);
+  EXPECT_EQ(queue.DroppedBeyondHorizon(), 3);
+  EXPECT_EQ(queue.DroppedWhenFull(), 0);
+}
+
+// A new block size keeps the pending events in order; when they no longer
+// fit, the latest ones go and are counted.
+TEST(MidiQueue, ResizeKeepsPendingEvents)
+{
+  IMidiEventQueue queue(4096);
+  for (int i = 0; i < 3005; ++i)
+    queue.Add(Event(i, static_cast<uint8_t>(i % 100)));
+  for (int i = 0; i < 5; ++i)
+    queue.MarkPlayed();  // played ones are dropped first
+  queue.Resize(1024);
+  EXPECT_EQ(queue.Capacity(), 2048);
+  EXPECT_EQ(queue.PendingCount(), 2048);
+  EXPECT_EQ(queue.DroppedWhenFull(), 3000 - 2048);
+  EXPECT_EQ(queue.NextPending()->sampleOffset, 5);
+  queue.Resize(4096);
+  EXPECT_EQ(queue.PendingCount(), 2048);
+  EXPECT_EQ(queue.NextPending()->sampleOffset, 5);
 }
 }  // namespace

@@ -2,6 +2,7 @@
 // messages start nothing; both outputs carry the voice divided by six.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "graphics/IControl.h"
@@ -191,20 +192,55 @@ TEST(NoteTiming, ANewSampleRateReachesTheVoiceAtOnce)
   }
 }
 
-// The queue keeps room for a block's events in whole pages of 512 events,
-// following the host's block size every time it changes.
-TEST(NoteTiming, TheBlockSizeSizesTheEventQueue)
+// The queue keeps room for two blocks of events in whole pages of 512
+// events, and a horizon of a second or four blocks, following the host's
+// block size and sample rate every time they change.
+TEST(NoteTiming, TheBlockSizeAndRateSizeTheEventQueue)
 {
   TamblorHarness h(48000, 4096);
-  EXPECT_EQ(h.plug->MidiQueue().Capacity(), 4096);
+  EXPECT_EQ(h.plug->MidiQueue().Capacity(), 8192);
+  EXPECT_EQ(h.plug->MidiQueue().Horizon(), 48000);
   const struct
   {
-    int blockSize, capacity;
-  } rows[] = {{3000, 3072}, {100, 512}, {1024, 1024}};
+    int blockSize;
+    float rate;
+    int capacity, horizon;
+  } rows[] = {{3000, 48000, 6144, 48000}, {100, 48000, 2048, 48000}, {16384, 48000, 32768, 65536},
+              {1024, 96000, 2048, 96000}, {1024, 0, 2048, 4096}};
   for (const auto& row : rows)
   {
+    h.Dispatch(effSetSampleRate, 0, 0, nullptr, row.rate);
     h.Dispatch(effSetBlockSize, 0, row.blockSize);
     EXPECT_EQ(h.plug->MidiQueue().Capacity(), row.capacity) << row.blockSize;
-    EXPECT_EQ(h.plug->MidiQueue().GrowStep(), row.capacity) << row.blockSize;
+    EXPECT_EQ(h.plug->MidiQueue().Horizon(), row.horizon) << row.blockSize;
   }
+}
+
+// After a storm of events the queue cannot hold (far ahead of the horizon,
+// and more of them than it has room for) a normal note still plays at its
+// frame, and the storm left nothing behind to play.
+TEST(NoteTiming, ANoteAfterAStormOfFarFutureEventsPlaysAtItsFrame)
+{
+  TamblorHarness h(48000, 64);
+  EventDelivery storm;
+  for (int i = 0; i < 3000; ++i)
+    storm.Add(i % 3 == 0 ? INT32_MAX : 10000000 + i, 0x90, 36, 127);
+  VstEvents* list = storm.List();
+  for (int block = 0; block < 5; ++block)
+  {
+    h.Deliver(list);
+    h.Render64(64, 64);
+  }
+  EXPECT_EQ(h.plug->MidiQueue().DroppedBeyondHorizon(), 5 * 3000);
+  h.NoteOn(17);
+  ExpectSame(h.Render64(4096, 64), Expected(4096, {17}));
+}
+
+// An event within the horizon but later than the block still waits for its
+// frame, across many blocks.
+TEST(NoteTiming, AnEventWithinTheHorizonPlaysAtItsFrameBlocksLater)
+{
+  TamblorHarness h(48000, 64);
+  h.NoteOn(47000);
+  ExpectSame(h.Render64(48000, 64), Expected(48000, {47000}));
 }

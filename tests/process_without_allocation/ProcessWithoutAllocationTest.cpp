@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -127,4 +128,36 @@ TEST(ProcessWithoutAllocation, PlayingAllocatesNothing)
   }
   automation.join();
   EXPECT_EQ(AllocationWatch::Seen(), 0);
+}
+
+// MIDI input never grows the queue: not for one delivery of 600 events (more
+// than the queue's first page), nor for 200 blocks of events so far ahead
+// that they would never play (they are dropped and counted instead).
+TEST(ProcessWithoutAllocation, LargeDeliveriesAndFarFutureEventsAllocateNothing)
+{
+  TamblorHarness h(44100, 512);
+  std::vector<double> l(512), r(512);
+  EventDelivery large;
+  for (int i = 0; i < 600; ++i)
+    large.Add(i % 512, i % 2 ? 0x90 : 0xB0, static_cast<uint8_t>(36 + i % 40), static_cast<uint8_t>(1 + i % 127));
+  VstEvents* largeList = large.List();
+  EventDelivery farAhead;
+  for (int i = 0; i < 16; ++i)
+    farAhead.Add(i % 2 ? 10000000 : INT32_MAX, 0x90, 36, 100);
+  VstEvents* farList = farAhead.List();
+  ASSERT_TRUE(AllocationCountingReady());
+  {
+    AllocationWatch watch;
+    h.Deliver(largeList);
+    h.Process64(512, l.data(), r.data());
+    EXPECT_EQ(AllocationWatch::Seen(), 0) << "600-event delivery";
+    for (int block = 0; block < 200; ++block)
+    {
+      h.Deliver(farList);
+      h.Process64(512, l.data(), r.data());
+    }
+    EXPECT_EQ(AllocationWatch::Seen(), 0) << "far-future events";
+  }
+  EXPECT_EQ(h.plug->MidiQueue().DroppedBeyondHorizon(), 200 * 16);
+  EXPECT_EQ(h.plug->MidiQueue().PendingCount(), 0);
 }

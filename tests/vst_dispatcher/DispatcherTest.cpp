@@ -332,6 +332,20 @@ TEST_F(Dispatcher, ChunkHandedBackUnchangedRestoresIt)
   }
 }
 
+// A host may also hand back part of those bytes in place: the values of a
+// program chunk without its header are a program state too. Reading them
+// into the buffer they live in would overlap (or free) the host's source.
+TEST_F(Dispatcher, ChunkHandedBackFromInsideTheSavedBytesRestoresIt)
+{
+  plug.Parameter(ParamTune)->SetValue(5.0);
+  void* data = nullptr;
+  const intptr_t size = instance.Call(effGetChunk, 1, 0, &data);
+  ASSERT_EQ(size, 8 + 8 * kTestParamCount);
+  plug.Parameter(ParamTune)->SetValue(-3.0);
+  EXPECT_EQ(instance.Call(effSetChunk, 1, size - 8, static_cast<unsigned char*>(data) + 8), 1);
+  EXPECT_EQ(plug.Parameter(ParamTune)->Value(), 5.0);
+}
+
 // A bank chunk without the header is a program state too (index 0 is the bank).
 TEST(DispatcherChunks, ChunkWithoutMagicIsReadAsPlainValues)
 {
