@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 WINE32 = scripts/wine-run win32
 VALIDATE_LEVEL ?= 10
 
-.PHONY: all setup native linux win32 win64 plain tsan test demo dist validate fuzz bench mutants presets sounds clean
+.PHONY: all setup native linux win32 win64 plain tsan test demo dist validate validate-corpus fuzz bench mutants presets sounds clean
 
 all: demo
 
@@ -37,6 +37,12 @@ dist: setup linux win32 win64
 
 validate: setup linux win32 win64
 	@scripts/validate $(VALIDATE_LEVEL)
+
+# The battery at strictness 4 on the Linux VST 2.4 plugins Debian ships,
+# compared with tools/validate/corpus.table; fails on any disagreement. Not
+# part of CI: it installs the packages and takes minutes.
+validate-corpus: setup
+	@scripts/validate-corpus
 
 # The factory kicks: one .fxp per row of presets/kicks.table, each value set
 # through the plugin's own text conversion (native host and library).

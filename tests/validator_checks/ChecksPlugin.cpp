@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <limits>
+#include <thread>
 
 #include "vst/VstAbi.h"
 
@@ -35,12 +37,32 @@ enum class Fault
   FreesInProcess,         // releases in process what resume allocated
   AllocatesInEvents,      // a heap block per effProcessEvents, kept until close
   AllocatesInParameterChange,  // calloc and free in every setParameter
+  AllocatesInDisplay,     // healthy: a heap block per display text (GUI thread work)
+  ParseIgnoresLocale,     // displays follow the locale, text-to-value reads only a '.'
+  ChunkTextFollowsLocale, // the chunk is text written and read with the locale
+  SetChunkAnswersZero,    // healthy: effSetChunk restores all, then answers 0
+  SetChunkZeroDrops,      // effSetChunk restores only the first parameter and answers 0
+  ChunkQuantisesValues,   // healthy: the chunk keeps 16 bits of every value
+  StoresRawValues,        // healthy: keeps values outside 0..1 as sent, plays them clamped
+  RawValuesReachAudio,    // keeps values outside 0..1 and plays them so
+  OversizedBlockUnwritten,// renders no more frames than effSetBlockSize announced
+  ReopenLeaksEditor,      // healthy: a second effEditOpen without close keeps the first window
+  EditorLeavesWindow,     // effEditClose leaves the editor window in the parent
+  XErrorInEditor,         // effEditOpen maps window None (an X error)
+  CrashesInProcess,       // writes through a null pointer in the fifth process call
+  SharedParameterScratch, // setParameter passes index and value through shared members
+  HangsInProcess,         // spins forever in the fifth process call
 };
 
 #ifndef CHECKS_FAULT
 #define CHECKS_FAULT None
 #endif
 constexpr Fault kFault = Fault::CHECKS_FAULT;
+
+// After the fault is chosen: Xlib's macros include None.
+#if defined(CHECKS_X11) && !defined(_WIN32)
+#include <X11/Xlib.h>
+#endif
 
 #ifdef _WIN32
 #define CHECKS_EXPORT extern "C" __attribute__((dllexport))
@@ -71,16 +93,36 @@ struct ChecksPlugin
   int keptCount = 0;
   ERect editorRect = {0, 0, 120, 240};
   void* editorWindow = nullptr;
+  void* editorDisplay = nullptr;  // the X connection of the Linux editor
+  int blockSize = 1 << 20;
+  int processCalls = 0;
+  char textChunk[64] = {};
+  // What setParameter is about to apply (SharedParameterScratch).
+  int pendingIndex = 0;
+  float pendingValue = 0.0f;
 };
 
-// Windows builds carry a minimal editor: one static child window.
+// Windows builds carry a minimal editor: one static child window; Linux
+// builds with X11 an empty child window on a connection of its own.
 intptr_t OpenEditor(ChecksPlugin* plugin, void* parent)
 {
 #ifdef _WIN32
-  if (plugin->editorWindow) DestroyWindow(static_cast<HWND>(plugin->editorWindow));
+  if (plugin->editorWindow && kFault != Fault::ReopenLeaksEditor) DestroyWindow(static_cast<HWND>(plugin->editorWindow));
   plugin->editorWindow = CreateWindowExA(0, "STATIC", "Checks", WS_CHILD | WS_VISIBLE, 0, 0, 240, 120,
                                          static_cast<HWND>(parent), nullptr, GetModuleHandleA(nullptr), nullptr);
   return plugin->editorWindow ? 1 : 0;
+#elif defined(CHECKS_X11)
+  if (!plugin->editorDisplay) plugin->editorDisplay = XOpenDisplay(nullptr);
+  Display* display = static_cast<Display*>(plugin->editorDisplay);
+  if (!display) return 0;
+  if (plugin->editorWindow && kFault != Fault::ReopenLeaksEditor)
+    XDestroyWindow(display, reinterpret_cast<uintptr_t>(plugin->editorWindow));
+  Window window = XCreateSimpleWindow(display, reinterpret_cast<uintptr_t>(parent), 0, 0, 240, 120, 0, 0, 0);
+  XMapWindow(display, window);
+  if (kFault == Fault::XErrorInEditor) XMapWindow(display, None);
+  XSync(display, False);
+  plugin->editorWindow = reinterpret_cast<void*>(static_cast<uintptr_t>(window));
+  return 1;
 #else
   (void)plugin;
   (void)parent;
@@ -90,10 +132,28 @@ intptr_t OpenEditor(ChecksPlugin* plugin, void* parent)
 
 void CloseEditor(ChecksPlugin* plugin)
 {
+  if (kFault == Fault::EditorLeavesWindow) {
+    plugin->editorWindow = nullptr;
+    return;
+  }
 #ifdef _WIN32
   if (plugin->editorWindow) DestroyWindow(static_cast<HWND>(plugin->editorWindow));
+#elif defined(CHECKS_X11)
+  Display* display = static_cast<Display*>(plugin->editorDisplay);
+  if (display && plugin->editorWindow) {
+    XDestroyWindow(display, reinterpret_cast<uintptr_t>(plugin->editorWindow));
+    XSync(display, False);
+  }
 #endif
   plugin->editorWindow = nullptr;
+}
+
+void CloseDisplay(ChecksPlugin* plugin)
+{
+#if defined(CHECKS_X11) && !defined(_WIN32)
+  if (plugin->editorDisplay) XCloseDisplay(static_cast<Display*>(plugin->editorDisplay));
+#endif
+  plugin->editorDisplay = nullptr;
 }
 
 ChecksPlugin* Self(AEffect* effect) { return static_cast<ChecksPlugin*>(effect->object); }
@@ -112,6 +172,8 @@ void ReleaseKept(ChecksPlugin* plugin)
   while (plugin->keptCount > 0) delete[] static_cast<float*>(plugin->kept[--plugin->keptCount]);
 }
 
+constexpr bool kKeepsRawValues = kFault == Fault::StoresRawValues || kFault == Fault::RawValuesReachAudio;
+
 float Sanitised(float value)
 {
   if (!(value >= 0.0f)) return 0.0f;  // also NaN
@@ -121,7 +183,7 @@ float Sanitised(float value)
 // Whole percent: integers print the same in every locale.
 void FormatPercent(float value, char* out)
 {
-  if (kFault == Fault::DisplayFollowsLocale)
+  if (kFault == Fault::DisplayFollowsLocale || kFault == Fault::ParseIgnoresLocale)
     std::snprintf(out, 32, "%.1f", value * 100.0f);
   else if (kFault == Fault::OverlongDisplay)
     std::snprintf(out, 128, "%3d percent of the full range, %-60s", static_cast<int>(value * 100.0f + 0.5f), "|");
@@ -134,8 +196,36 @@ bool ParsePercent(const char* text, float* out)
   int value = 0, digits = 0;
   for (; *text >= '0' && *text <= '9' && digits < 4; ++text, ++digits) value = value * 10 + (*text - '0');
   if (digits == 0) return false;
-  *out = Sanitised(value / 100.0f);
+  float percent = static_cast<float>(value);
+  // A hand-written parser that knows only the decimal point.
+  if (kFault == Fault::ParseIgnoresLocale && *text == '.' && text[1] >= '0' && text[1] <= '9')
+    percent += (text[1] - '0') / 10.0f;
+  *out = Sanitised(percent / 100.0f);
   return true;
+}
+
+// The chunk as text, through the C library's locale-dependent conversions.
+intptr_t SaveTextChunk(ChecksPlugin* plugin, void* ptr)
+{
+  std::snprintf(plugin->textChunk, sizeof plugin->textChunk, "%f %f", plugin->params[0], plugin->params[1]);
+  *static_cast<void**>(ptr) = plugin->textChunk;
+  return static_cast<intptr_t>(std::strlen(plugin->textChunk) + 1);
+}
+
+intptr_t LoadTextChunk(ChecksPlugin* plugin, const char* text)
+{
+  char* end = nullptr;
+  plugin->params[0] = Sanitised(std::strtof(text, &end));
+  plugin->params[1] = Sanitised(std::strtof(end, nullptr));
+  return 1;
+}
+
+// 16 bits a value, as many plugins store their state.
+intptr_t LoadQuantisedChunk(ChecksPlugin* plugin, const float* chunk)
+{
+  for (int i = 0; i < kParams; ++i)
+    plugin->params[i] = static_cast<float>(std::lround(Sanitised(chunk[i]) * 65535.0f)) / 65535.0f;
+  return 1;
 }
 
 void CopyText(void* ptr, const char* text, size_t capacity)
@@ -152,6 +242,7 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
   switch (opcode) {
     case effClose:
       CloseEditor(plugin);
+      CloseDisplay(plugin);
       ReleaseKept(plugin);
       delete plugin;
       return 0;
@@ -177,12 +268,19 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
       return 0;
     case effGetParamDisplay:
       if (ptr && validParam) FormatPercent(plugin->params[index], static_cast<char*>(ptr));
+      if (kFault == Fault::AllocatesInDisplay) {
+        char* volatile copy = static_cast<char*>(std::malloc(64));
+        std::free(copy);
+      }
       return 0;
     case effString2Parameter:
       if (!ptr || !validParam) return 0;
       return ParsePercent(static_cast<const char*>(ptr), &plugin->params[index]) ? 1 : 0;
     case effSetSampleRate:
       plugin->sampleRate = opt > 0.0f ? opt : 44100.0;
+      return 0;
+    case effSetBlockSize:
+      plugin->blockSize = value > 0 ? static_cast<int>(value) : 1;
       return 0;
     case effMainsChanged:
       plugin->envelope = 0.0;
@@ -191,15 +289,20 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
       return 0;
     case effGetChunk:
       if (!ptr) return 0;
+      if (kFault == Fault::ChunkTextFollowsLocale) return SaveTextChunk(plugin, ptr);
       std::memcpy(plugin->chunk, plugin->params, sizeof plugin->params);
       plugin->chunk[kParams] = kFault == Fault::ChunkCountsSaves ? static_cast<float>(++plugin->saves) : 0.0f;
       *static_cast<void**>(ptr) = plugin->chunk;
       return sizeof plugin->chunk;
     case effSetChunk:
+      if (ptr && kFault == Fault::ChunkTextFollowsLocale) return LoadTextChunk(plugin, static_cast<const char*>(ptr));
       if (!ptr || value != static_cast<intptr_t>(sizeof plugin->chunk)) return 0;
-      std::memcpy(plugin->params, ptr, kFault == Fault::ChunkDropsParameter ? sizeof(float) : sizeof plugin->params);
+      if (kFault == Fault::ChunkQuantisesValues) return LoadQuantisedChunk(plugin, static_cast<const float*>(ptr));
+      std::memcpy(plugin->params, ptr,
+                  kFault == Fault::ChunkDropsParameter || kFault == Fault::SetChunkZeroDrops ? sizeof(float)
+                                                                                              : sizeof plugin->params);
       for (float& p : plugin->params) p = Sanitised(p);
-      return 1;
+      return kFault == Fault::SetChunkAnswersZero || kFault == Fault::SetChunkZeroDrops ? 0 : 1;
     case effProcessEvents: {
       const VstEvents* events = static_cast<const VstEvents*>(ptr);
       if (!events) return 0;
@@ -240,7 +343,17 @@ void VST_CALLCONV SetParameter(AEffect* effect, int32_t index, float value)
     void* volatile scratch = std::calloc(16, 4);
     std::free(scratch);
   }
-  if (index >= 0 && index < kParams) Self(effect)->params[index] = Sanitised(value);
+  if (index < 0 || index >= kParams) return;
+  ChecksPlugin* plugin = Self(effect);
+  if (kFault == Fault::SharedParameterScratch) {
+    // Fine while one thread calls; a second one overwrites the pending pair.
+    plugin->pendingIndex = index;
+    plugin->pendingValue = value;
+    std::this_thread::yield();
+    plugin->params[plugin->pendingIndex] = Sanitised(plugin->pendingValue);
+    return;
+  }
+  plugin->params[index] = kKeepsRawValues ? value : Sanitised(value);
 }
 
 float VST_CALLCONV GetParameter(AEffect* effect, int32_t index)
@@ -275,9 +388,25 @@ void Render(AEffect* effect, T** outputs, int32_t frames)
   ChecksPlugin* plugin = Self(effect);
   if (kFault == Fault::AllocatesInProcess) Keep(plugin);
   if (kFault == Fault::FreesInProcess) ReleaseKept(plugin);
-  const double decayPerFrame = std::exp(-1.0 / (plugin->sampleRate * (0.02 + plugin->params[1])));
+  if (kFault == Fault::CrashesInProcess && ++plugin->processCalls == 5) {
+    // A stale pointer just past null, as a freed voice table leaves behind.
+    T* volatile nowhere = reinterpret_cast<T*>(uintptr_t{16});
+    *nowhere = T(1);
+  }
+  if (kFault == Fault::HangsInProcess && ++plugin->processCalls == 5) {
+    volatile bool waiting = true;  // for a voice that never comes
+    while (waiting) {
+    }
+  }
+  // Healthy plugins play what they keep only within 0..1; the level has a
+  // square-root taper, which a value below 0 turns into NaN.
+  const float level =
+      std::sqrt(kFault == Fault::RawValuesReachAudio ? plugin->params[0] : Sanitised(plugin->params[0]));
+  const float decay = kFault == Fault::RawValuesReachAudio ? plugin->params[1] : Sanitised(plugin->params[1]);
+  const double decayPerFrame = std::exp(-1.0 / (plugin->sampleRate * (0.02 + decay)));
   int last = frames;
   if (kFault == Fault::UnwrittenLastFrame) last = frames > 0 ? frames - 1 : 0;
+  if (kFault == Fault::OversizedBlockUnwritten && last > plugin->blockSize) last = plugin->blockSize;
   for (int i = 0; i < last; ++i) {
     if (i == plugin->pendingFrame) {
       plugin->envelope = 1.0;
@@ -285,7 +414,7 @@ void Render(AEffect* effect, T** outputs, int32_t frames)
       plugin->framesSinceNote = 0;
       plugin->pendingFrame = -1;
     }
-    double sample = std::sin(plugin->phase) * plugin->envelope * plugin->params[0];
+    double sample = std::sin(plugin->phase) * plugin->envelope * level;
     plugin->phase = std::fmod(plugin->phase + plugin->step, 2.0 * 3.141592653589793);
     plugin->envelope *= decayPerFrame;
     // Far below audibility the tail stops, before it could turn subnormal.
@@ -327,7 +456,7 @@ CHECKS_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
   effect.numInputs = 0;
   effect.numOutputs = 2;
   effect.flags = effFlagsCanReplacing | effFlagsIsSynth | effFlagsProgramChunks | effFlagsCanDoubleReplacing;
-#ifdef _WIN32
+#if defined(_WIN32) || defined(CHECKS_X11)
   effect.flags |= effFlagsHasEditor;
 #endif
   effect.ioRatio = 1.0f;

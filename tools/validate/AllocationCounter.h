@@ -19,6 +19,12 @@ struct AllocationTally
   long frees = 0;
 };
 
+// Whose calls a counting thread makes: a host's audio thread (where an
+// allocation is a fault) or another host thread, such as its GUI (where it is
+// only worth a note). Each keeps its own tally.
+enum class CountingRole { AudioThread = 0, OtherThread = 1 };
+constexpr int kCountingRoles = 2;
+
 // Control thread: prepares counting for the module that contains `addressInModule`
 // (any function of the plugin). Answers false with a reason when this build
 // cannot count for it.
@@ -28,8 +34,8 @@ bool WatchModuleAllocations(const void* addressInModule, std::string* why);
 bool WatchOwnAllocations(std::string* why);
 
 // Any thread that calls the plugin: counting covers the calls between these
-// two on this thread.
-void BeginCounting();
+// two on this thread, in the tally of `role`.
+void BeginCounting(CountingRole role = CountingRole::AudioThread);
 void EndCounting();
 
 // Stops counting on this thread for its scope (host-side work during a
@@ -43,11 +49,13 @@ public:
   PauseCounting& operator=(const PauseCounting&) = delete;
 
 private:
-  bool wasCounting;
+  int wasCounting;  // the role plus one, 0 for none
 };
 
-// Any thread, while no counting runs: the tally since the last reset.
+// Any thread, while no counting runs: the tally since the last reset, of
+// every role or of one.
 AllocationTally CurrentTally();
+AllocationTally CurrentTally(CountingRole role);
 void ResetTally();
 
 // Which allocator entry points are watched, for the result line.

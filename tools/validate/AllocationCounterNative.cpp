@@ -10,16 +10,16 @@
 namespace validate {
 namespace {
 
-thread_local bool countingHere = false;
+thread_local int countingHere = 0;  // the role plus one, 0 when not counting
 
 void NoteAllocation()
 {
-  if (countingHere) TallyAllocation();
+  if (countingHere) TallyAllocation(countingHere - 1);
 }
 
 void NoteFree(const volatile void* pointer)
 {
-  if (countingHere && pointer) TallyFree();
+  if (countingHere && pointer) TallyFree(countingHere - 1);
 }
 
 }  // namespace
@@ -145,10 +145,10 @@ std::string WatchedAllocatorsDescription() { return "all heap allocations, via m
 
 namespace validate {
 
-void BeginCounting() { countingHere = true; }
+void BeginCounting(CountingRole role) { countingHere = static_cast<int>(role) + 1; }
 
-PauseCounting::PauseCounting() : wasCounting(countingHere) { countingHere = false; }
+PauseCounting::PauseCounting() : wasCounting(countingHere) { countingHere = 0; }
 PauseCounting::~PauseCounting() { countingHere = wasCounting; }
-void EndCounting() { countingHere = false; }
+void EndCounting() { countingHere = 0; }
 
 }  // namespace validate

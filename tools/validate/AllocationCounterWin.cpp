@@ -21,22 +21,25 @@ DWORD CountingSlot()
   static const DWORD slot = TlsAlloc();
   return slot;
 }
-inline bool CountingHere()
+// The role plus one, 0 when this thread does not count.
+inline int CountingHere()
 {
-  return countingSlot != TLS_OUT_OF_INDEXES && TlsGetValue(countingSlot) != nullptr;
+  if (countingSlot == TLS_OUT_OF_INDEXES) return 0;
+  return static_cast<int>(reinterpret_cast<intptr_t>(TlsGetValue(countingSlot)));
 }
-void SetCountingHere(bool on)
+void SetCountingHere(int roleAndOne)
 {
   countingSlot = CountingSlot();
-  if (countingSlot != TLS_OUT_OF_INDEXES) TlsSetValue(countingSlot, on ? reinterpret_cast<void*>(1) : nullptr);
+  if (countingSlot != TLS_OUT_OF_INDEXES) TlsSetValue(countingSlot, reinterpret_cast<void*>(intptr_t{roleAndOne}));
 }
 inline void NoteAllocation()
 {
-  if (CountingHere()) TallyAllocation();
+  if (int role = CountingHere()) TallyAllocation(role - 1);
 }
 inline void NoteFree(const void* pointer)
 {
-  if (pointer && CountingHere()) TallyFree();
+  if (!pointer) return;
+  if (int role = CountingHere()) TallyFree(role - 1);
 }
 
 typedef void*(__cdecl* MallocProc)(size_t);
@@ -474,17 +477,17 @@ bool WatchOwnAllocations(std::string* why)
   return true;
 }
 
-void BeginCounting() { SetCountingHere(true); }
-void EndCounting() { SetCountingHere(false); }
+void BeginCounting(CountingRole role) { SetCountingHere(static_cast<int>(role) + 1); }
+void EndCounting() { SetCountingHere(0); }
 
 PauseCounting::PauseCounting() : wasCounting(CountingHere())
 {
-  if (wasCounting) SetCountingHere(false);
+  if (wasCounting) SetCountingHere(0);
 }
 
 PauseCounting::~PauseCounting()
 {
-  if (wasCounting) SetCountingHere(true);
+  if (wasCounting) SetCountingHere(wasCounting);
 }
 
 std::string WatchedAllocatorsDescription()

@@ -5,7 +5,8 @@
 
 namespace validate {
 
-void TallyAllocation();
-void TallyFree();
+// `role` is a CountingRole's number.
+void TallyAllocation(int role);
+void TallyFree(int role);
 
 }  // namespace validate

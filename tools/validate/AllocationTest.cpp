@@ -1,6 +1,8 @@
-// process-allocations: no heap allocation (or release) inside process calls,
-// MIDI delivery, or the parameter calls a second host thread makes while the
-// blocks play, from the very first block on.
+// process-allocations: no heap allocation (or release) on the audio thread
+// (process calls, MIDI delivery, automation's setParameter) from the very
+// first block on. What the host's GUI thread makes the plugin allocate at the
+// same time (parameter calls and display texts) is only noted: nothing waits
+// for that thread.
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -12,8 +14,8 @@
 namespace validate {
 namespace {
 
-// A host's automation or editor thread: reads and moves parameters while the
-// audio thread plays, its calls counted like the audio thread's.
+// A host's GUI thread: reads and moves parameters and shows their texts while
+// the audio thread plays, its calls counted in a tally of their own.
 class AutomationThread
 {
 public:
@@ -49,7 +51,7 @@ public:
 private:
   void Run()
   {
-    BeginCounting();
+    BeginCounting(CountingRole::OtherThread);
     counting = true;
     uint32_t state = 12345;  // its own generator: the context's is not shared
     const int params = plugin.ParameterCount();
@@ -58,12 +60,14 @@ private:
       const int index = static_cast<int>((state >> 8) % static_cast<uint32_t>(params));
       plugin.SetParameter(index, static_cast<float>((state >> 16) & 0xFF) / 255.0f);
       (void)plugin.GetParameter(index);
+      plugin.Dispatch(effGetParamDisplay, index, 0, display);
       calls.fetch_add(1);
     }
     EndCounting();
   }
 
   PluginInstance& plugin;
+  char display[512] = {};
   std::thread worker;
   std::atomic<bool> counting{false};
   std::atomic<bool> stop{false};
@@ -72,15 +76,18 @@ private:
 
 struct CountedRun
 {
-  AllocationTally tally;
-  int firstBlock = 0;  // 1-based block of the first allocation, 0 for none
+  AllocationTally audio;  // the audio thread's calls
+  AllocationTally gui;    // the GUI thread's calls
+  int firstBlock = 0;  // 1-based block of the audio thread's first allocation, 0 for none
   int lastBlock = 0;
-  bool inEvents = false;  // the first one came from effProcessEvents
-  bool outsideBlocks = false;  // the second thread's calls allocated between the blocks
-  long automationCalls = 0;  // parameter calls of the second thread meanwhile
+  const char* firstCall = "";  // the call that made it
+  long guiCalls = 0;
 };
 
-
+bool Changed(const AllocationTally& now, const AllocationTally& before)
+{
+  return now.allocations != before.allocations || now.frees != before.frees;
+}
 
 template <typename T>
 CountedRun CountBlocks(TestContext& context, PluginInstance& plugin, int block, int blocks)
@@ -89,55 +96,57 @@ CountedRun CountBlocks(TestContext& context, PluginInstance& plugin, int block, 
   ChannelBuffers<T> outputs(plugin.Outputs(), block);
   CountedRun run;
   ResetTally();
-  AutomationThread automation(plugin);
+  AutomationThread gui(plugin);
   const int params = plugin.ParameterCount();
   for (int b = 0; b < blocks; ++b) {
     inputs.FillSignal(context.random, block, 0.5);
     outputs.FillNoise(context.random, block);
-    // Parameter changes are the host's doing between blocks: not counted.
-    if (params > 0 && b % 7 == 3) plugin.SetParameter(RandomInt(context.random, 0, params - 1), RandomUnit(context.random));
     MidiMessage events[2];
     int count = 0;
     if (b % 10 == 0) events[count++] = RandomNoteOn(context.random, RandomInt(context.random, 0, block - 1));
     if (b % 10 == 5) events[count++] = NoteOff(0, events[0].status & 15, 60);
-    AllocationTally before = CurrentTally();
-    BeginCounting();
+    const AllocationTally before = CurrentTally(CountingRole::AudioThread);
+    // Automation: hosts move parameters from the audio thread, before the block.
+    BeginCounting(CountingRole::AudioThread);
+    if (params > 0 && b % 7 == 3) plugin.SetParameter(RandomInt(context.random, 0, params - 1), RandomUnit(context.random));
+    EndCounting();
+    const AllocationTally afterAutomation = CurrentTally(CountingRole::AudioThread);
+    BeginCounting(CountingRole::AudioThread);
     if (count > 0) plugin.SendMidi(events, count);
     EndCounting();
-    AllocationTally afterEvents = CurrentTally();
-    BeginCounting();
+    const AllocationTally afterEvents = CurrentTally(CountingRole::AudioThread);
+    BeginCounting(CountingRole::AudioThread);
     if constexpr (sizeof(T) == sizeof(float))
       plugin.ProcessReplacing(inputs.Pointers(), outputs.Pointers(), block);
     else
       plugin.ProcessDouble(inputs.Pointers(), outputs.Pointers(), block);
     EndCounting();
-    AllocationTally now = CurrentTally();
-    if (now.allocations == before.allocations && now.frees == before.frees) continue;
+    const AllocationTally now = CurrentTally(CountingRole::AudioThread);
+    if (!Changed(now, before)) continue;
     if (run.firstBlock == 0) {
       run.firstBlock = b + 1;
-      run.inEvents = afterEvents.allocations != before.allocations || afterEvents.frees != before.frees;
+      run.firstCall = Changed(afterAutomation, before) ? "setParameter"
+                      : Changed(afterEvents, afterAutomation) ? "effProcessEvents"
+                                                               : "process call";
     }
     run.lastBlock = b + 1;
   }
-  // The second thread's calls may all fall between the blocks' windows: its
-  // own tally counts too, whenever it ran.
-  automation.Finish(16);
-  run.tally = CurrentTally();
-  run.automationCalls = automation.Calls();
-  run.outsideBlocks = run.firstBlock == 0 && (run.tally.allocations != 0 || run.tally.frees != 0);
+  gui.Finish(16);
+  run.audio = CurrentTally(CountingRole::AudioThread);
+  run.gui = CurrentTally(CountingRole::OtherThread);
+  run.guiCalls = gui.Calls();
   return run;
 }
 
-std::string Describe(const CountedRun& run, int blocks, const char* path)
+void Judge(const CountedRun& run, int blocks, const char* path, Verdict* verdict)
 {
-  if (run.outsideBlocks)
-    return Format("%s: %ld allocations and %ld frees in the parameter calls of a second thread (%ld calls)"
-                  " while %d blocks played", path, run.tally.allocations, run.tally.frees, run.automationCalls, blocks);
-  return Format("%s: %ld allocations and %ld frees in %d blocks, the first in block %d (%s), the last in block %d"
-                " (%ld parameter calls from a second thread meanwhile, counted too)",
-                path, run.tally.allocations, run.tally.frees, blocks, run.firstBlock,
-                run.inEvents ? "effProcessEvents" : "process call or parameter call", run.lastBlock,
-                run.automationCalls);
+  if (run.firstBlock)
+    verdict->Failf("%s: %ld allocations and %ld frees on the audio thread in %d blocks, the first in block %d (%s),"
+                   " the last in block %d", path, run.audio.allocations, run.audio.frees, blocks, run.firstBlock,
+                   run.firstCall, run.lastBlock);
+  if (Changed(run.gui, AllocationTally()))
+    verdict->Note(Format("%s: %ld allocations and %ld frees in %ld parameter and display calls of the GUI thread"
+                         " while the blocks played", path, run.gui.allocations, run.gui.frees, run.guiCalls));
 }
 
 }  // namespace
@@ -158,7 +167,7 @@ TestResult RunProcessAllocations(TestContext& context)
   const int blocks = 50 * context.level;
   plugin->Configure(44100, block);
   CountedRun run = CountBlocks<float>(context, *plugin, block, blocks);
-  if (run.firstBlock || run.outsideBlocks) verdict.Fail(Describe(run, blocks, "32-bit"));
+  Judge(run, blocks, "32-bit", &verdict);
   bool measuredDouble = false;
   if (plugin->CanDouble() && context.level >= 5) {
     std::unique_ptr<PluginInstance> plugin64 = context.NewInstance(&error);
@@ -168,7 +177,7 @@ TestResult RunProcessAllocations(TestContext& context)
       plugin64->Dispatch(effSetProcessPrecision, 0, 1);
       plugin64->Resume();
       run = CountBlocks<double>(context, *plugin64, block, blocks);
-      if (run.firstBlock || run.outsideBlocks) verdict.Fail(Describe(run, blocks, "64-bit"));
+      Judge(run, blocks, "64-bit", &verdict);
       measuredDouble = true;
     }
   }

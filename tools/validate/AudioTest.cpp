@@ -9,6 +9,7 @@ namespace validate {
 namespace {
 
 constexpr int kBlocksPerRun = 10;
+constexpr int kOversizedBlockLevel = 8;
 constexpr int32_t kProcessPrecision64 = 1;
 
 struct Configuration
@@ -143,6 +144,11 @@ TestResult RunHeldNotes(TestContext& context)
 TestResult RunOversizedBlock(TestContext& context)
 {
   Verdict verdict("oversized-block");
+  // Hosts never send more frames than they announced with effSetBlockSize:
+  // what a plugin does then is robustness, judged only at high strictness.
+  if (context.level < kOversizedBlockLevel)
+    return verdict.Skip(Format("blocks beyond the announced size are outside the protocol; judged from level %d",
+                               kOversizedBlockLevel));
   InstancePair pair;
   TestResult early;
   if (!MakeAudioPair(context, verdict, &pair, &early)) return early;
@@ -157,7 +163,8 @@ TestResult RunOversizedBlock(TestContext& context)
     MidiMessage note = RandomNoteOn(context.random, RandomInt(context.random, 0, frames - 1));
     std::string problem = probe.RunBlock(&note, b % 4 == 0 ? 1 : 0, frames);
     if (!problem.empty()) {
-      verdict.Fail(Format("prepared %d, block of %d frames, call %d: ", prepared, frames, b + 1) + problem);
+      verdict.Fail(Format("robustness: prepared %d, block of %d frames, call %d: ", prepared, frames, b + 1) +
+                   problem);
       break;
     }
   }

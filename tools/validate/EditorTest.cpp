@@ -1,6 +1,6 @@
-// editor: open before any setup, open twice without close, open/close many
-// times, open while audio runs, in a top-level parent window (Windows, or X11
-// on Linux; skipped without a display).
+// editor: what hosts do with an editor, in a top-level parent window (Windows,
+// or X11 on Linux; skipped without a display): open, idle it at a host's rate,
+// close, and again; before any setup, many times, and while audio runs.
 #include <atomic>
 #include <thread>
 
@@ -12,6 +12,8 @@ namespace validate {
 namespace {
 
 constexpr int kMaxEditorSide = 8192;
+// Hosts send effEditIdle some 30 times a second.
+constexpr int kIdleIntervalMilliseconds = 33;
 
 std::string CheckRect(PluginInstance& plugin)
 {
@@ -25,16 +27,18 @@ std::string CheckRect(PluginInstance& plugin)
   return "";
 }
 
-// Opens, pumps, closes; the parent must have no children afterwards.
-std::string OpenAndClose(PluginInstance& plugin, EditorParentWindow& parent, int pumpMilliseconds, bool twice)
+// Opens, idles for about `openMilliseconds`, closes; the parent must have no
+// children afterwards.
+std::string OpenIdleClose(PluginInstance& plugin, EditorParentWindow& parent, int openMilliseconds)
 {
   if (plugin.Dispatch(effEditOpen, 0, 0, parent.Handle()) == 0) return "effEditOpen answers 0";
-  parent.Pump(pumpMilliseconds);
+  parent.Pump(10);
   std::string problem = CheckRect(plugin);
-  if (twice) {
-    plugin.Dispatch(effEditOpen, 0, 0, parent.Handle());
-    parent.Pump(pumpMilliseconds);
+  for (int waited = 0; waited < openMilliseconds; waited += kIdleIntervalMilliseconds) {
+    plugin.Dispatch(effEditIdle);
+    parent.Pump(kIdleIntervalMilliseconds);
   }
+  plugin.Dispatch(effEditIdle);
   plugin.Dispatch(effEditClose);
   parent.Pump(10);
   if (problem.empty() && parent.ChildCount() != 0)
@@ -59,17 +63,14 @@ TestResult RunEditor(TestContext& context)
   if (!parent.Create(&error)) return verdict.Skip("no parent window: " + error);
 
   // Before any sample rate or block size: the instance is only open.
-  std::string problem = OpenAndClose(*plugin, parent, 100, false);
+  std::string problem = OpenIdleClose(*plugin, parent, 100);
   if (!problem.empty()) verdict.Fail("before setup: " + problem);
 
   plugin->Configure(44100, 512);
-  problem = OpenAndClose(*plugin, parent, 60, true);
-  if (!problem.empty()) verdict.Fail("opened twice: " + problem);
-
   const int cycles = 5 * context.level;
   for (int i = 0; i < cycles && !verdict.Failed(); ++i) {
-    problem = OpenAndClose(*plugin, parent, RandomInt(context.random, 0, 40), false);
-    if (!problem.empty()) verdict.Fail(Format("open/close cycle %d: ", i + 1) + problem);
+    problem = OpenIdleClose(*plugin, parent, RandomInt(context.random, 0, 150));
+    if (!problem.empty()) verdict.Fail(Format("open/idle/close cycle %d: ", i + 1) + problem);
   }
 
   // Audio on its own thread while the editor opens and closes here.
@@ -85,7 +86,7 @@ TestResult RunEditor(TestContext& context)
     }
   });
   for (int i = 0; i < 3 + context.level / 2; ++i) {
-    problem = OpenAndClose(*plugin, parent, 80, false);
+    problem = OpenIdleClose(*plugin, parent, 100);
     if (!problem.empty()) {
       verdict.Fail("while processing: " + problem);
       break;
@@ -94,7 +95,7 @@ TestResult RunEditor(TestContext& context)
   stop = true;
   audio.join();
   if (!audioProblem.empty()) verdict.Fail("audio while the editor opened: " + audioProblem);
-  return verdict.Finish(Format("before setup, twice, %d cycles, while processing", cycles));
+  return verdict.Finish(Format("before setup, %d open/idle/close cycles, while processing", cycles));
 }
 
 }  // namespace validate

@@ -19,6 +19,29 @@ std::string CheckValue(PluginInstance& plugin, int index, const char* after)
   return CheckParameterRange(plugin, index, after);
 }
 
+// Parameters a finding applies to, described in one phrase.
+class ParameterSet
+{
+public:
+  void Add(int index)
+  {
+    if (indices.empty() || indices.back() != index) indices.push_back(index);
+  }
+  bool Empty() const { return indices.empty(); }
+  std::string Describe() const
+  {
+    std::string list;
+    for (size_t n = 0; n < indices.size() && n < 8; ++n) list += (n ? ", " : "") + std::to_string(indices[n]);
+    if (indices.size() > 8) list += Format(" and %zu more", indices.size() - 8);
+    return (indices.size() == 1 ? "param " : "params ") + list;
+  }
+
+private:
+  std::vector<int> indices;
+};
+
+bool InUnitRange(float value) { return value >= 0.0f && value <= 1.0f; }
+
 std::string CheckDisplay(PluginInstance& plugin, int index)
 {
   return CheckText(plugin.QueryText(effGetParamDisplay, index), kMaxParameterText, Format("param %d display", index));
@@ -108,23 +131,40 @@ TestResult RunParameterFuzzing(TestContext& context)
   plugin->Configure(44100, 256);
   SignalProbe<float> probe(plugin.get(), nullptr, 256, context.random());
 
-  // Hostile values: the value read back stays in 0..1 and the display sane.
+  // Hostile values: the display stays sane, and the audio after them clean. A
+  // value read back outside 0..1 after one outside 0..1 was sent is only
+  // warned about: hosts that send such values get what they asked for.
   std::vector<float> hostile = HostileValues(context.random, context.level * 2);
+  ParameterSet keptRaw;
   for (int i = 0; i < params; ++i) {
     for (float value : hostile) {
       Breadcrumb("setParameter(%d, %g)", i, value);
       plugin->SetParameter(i, value);
-      std::string problem = CheckValue(*plugin, i, Format("setParameter(%g)", value).c_str());
-      if (problem.empty()) problem = CheckDisplay(*plugin, i);
-      if (!problem.empty()) {
-        verdict.Fail(problem);
+      std::string range = CheckValue(*plugin, i, Format("setParameter(%g)", value).c_str());
+      if (!range.empty() && InUnitRange(value)) verdict.Fail(range);
+      else if (!range.empty()) keptRaw.Add(i);
+      std::string display = CheckDisplay(*plugin, i);
+      if (!display.empty()) {
+        verdict.Fail(display);
         break;
       }
     }
     plugin->SetParameter(i, RandomUnit(context.random));
   }
-  std::string problem = PlayAfterChanges(*plugin, probe, context.random);
-  if (!problem.empty()) verdict.Fail("after hostile values: " + problem);
+  // Audio with every parameter at one finite out-of-range value: what a plugin
+  // keeps, it must play without breaking (NaN and infinities are only sent).
+  std::string problem;
+  for (float value : hostile) {
+    if (!std::isfinite(value) || InUnitRange(value)) continue;
+    for (int i = 0; i < params; ++i) plugin->SetParameter(i, value);
+    Breadcrumb("audio with every parameter at %g", value);
+    problem = PlayAfterChanges(*plugin, probe, context.random);
+    if (!problem.empty()) {
+      verdict.Fail(Format("after setParameter(every param, %g): ", value) + problem);
+      break;
+    }
+  }
+  for (int i = 0; i < params; ++i) plugin->SetParameter(i, RandomUnit(context.random));
 
   // Text round trips: a display text given back as text reproduces itself.
   int roundTrips = 0, refused = 0;
@@ -152,14 +192,16 @@ TestResult RunParameterFuzzing(TestContext& context)
     }
   }
 
-  // Hostile texts: refused or taken, never a broken value.
+  // Hostile texts: refused or taken, never a broken display; a value outside
+  // 0..1 taken from a text that asked for it is warned about.
   std::string longText(300, '7');
+  ParameterSet keptFromText;
   for (int i = 0; i < params; ++i) {
     for (const char* text : kHostileTexts) {
       Breadcrumb("effString2Parameter(%d, \"%s\")", i, text);
       plugin->SetParameterText(i, text);
-      problem = CheckValue(*plugin, i, Format("effString2Parameter(\"%s\")", text).c_str());
-      if (problem.empty()) problem = CheckDisplay(*plugin, i);
+      if (!CheckValue(*plugin, i, "").empty()) keptFromText.Add(i);
+      problem = CheckDisplay(*plugin, i);
       if (!problem.empty()) {
         verdict.Fail(problem);
         break;
@@ -167,11 +209,14 @@ TestResult RunParameterFuzzing(TestContext& context)
     }
     Breadcrumb("effString2Parameter(%d, a 300-character text)", i);
     plugin->SetParameterText(i, longText.c_str());
-    problem = CheckValue(*plugin, i, "a 300-character text");
-    if (!problem.empty()) verdict.Fail(problem);
+    if (!CheckValue(*plugin, i, "").empty()) keptFromText.Add(i);
+    plugin->SetParameter(i, RandomUnit(context.random));
   }
   problem = PlayAfterChanges(*plugin, probe, context.random);
   if (!problem.empty()) verdict.Fail("after hostile texts: " + problem);
+  if (!keptRaw.Empty()) verdict.Warn(keptRaw.Describe() + " keep a value outside 0..1 as sent");
+  if (!keptFromText.Empty())
+    verdict.Warn(keptFromText.Describe() + " take a text outside their range as a value outside 0..1");
 
   std::string detail = Format("%zu hostile values and %zu texts per param, %d text round trips", hostile.size(),
                               sizeof kHostileTexts / sizeof kHostileTexts[0] + 1, roundTrips);

@@ -1,6 +1,9 @@
 #include "tools/validate/SanitizerReports.h"
 
+#include <cstring>
 #include <mutex>
+
+#include "tools/validate/TestIsolation.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" void __asan_set_error_report_callback(void (*callback)(const char*));
@@ -30,10 +33,51 @@ std::string Summarise(const std::string& report)
   return summary.empty() ? "a sanitizer report" : summary;
 }
 
+// The runtime ends the process after reporting a signal it caught: what it
+// caught, the access and the top of the stack go to the parent instead.
+bool IsDeadly(const std::string& report)
+{
+  for (const char* kind : {"AddressSanitizer: SEGV", "AddressSanitizer: BUS", "AddressSanitizer: FPE",
+                           "AddressSanitizer: ILL", "AddressSanitizer: ABRT", "AddressSanitizer: stack-overflow"})
+    if (report.find(kind) != std::string::npos) return true;
+  return false;
+}
+
+std::string LineAfter(const std::string& report, const char* key)
+{
+  size_t at = report.find(key);
+  if (at == std::string::npos) return "";
+  at += std::strlen(key);
+  return report.substr(at, report.find('\n', at) - at);
+}
+
+std::string DeadlySummary(const std::string& report)
+{
+  std::string what = LineAfter(report, "AddressSanitizer: ");
+  size_t pc = what.find(" (pc");
+  if (pc != std::string::npos) what.erase(pc);
+  if (what.rfind("stack-overflow", 0) == 0) what = "signal SEGV (" + what + ")";
+  std::string summary = "sanitizer: " + what;
+  std::string access = LineAfter(report, "caused by a ");
+  if (!access.empty()) summary += ", a " + access.substr(0, access.find(" memory access")) + " access";
+  // "SUMMARY: AddressSanitizer: SEGV file.cpp:12 in Function" or "(lib.so+0x...)".
+  std::string where = LineAfter(report, "SUMMARY: AddressSanitizer: ");
+  size_t space = where.find(' ');
+  if (space != std::string::npos) summary += ", at " + where.substr(space + 1);
+  return summary;
+}
+
 void OnReport(const char* report)
 {
+  if (IsDeadly(report)) {
+    LeaveLastWords(DeadlySummary(report).c_str());
+    return;
+  }
+  const std::string summary = Summarise(report);
+  // Some errors (a double free) end the process all the same.
+  LeaveLastWords(("sanitizer: " + summary).c_str());
   std::lock_guard<std::mutex> guard(reportLock);
-  if (firstReport.empty()) firstReport = Summarise(report);
+  if (firstReport.empty()) firstReport = summary;
 }
 
 }  // namespace

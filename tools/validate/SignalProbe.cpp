@@ -115,7 +115,7 @@ std::string SignalProbe<T>::RunBlock(const MidiMessage* events, int count, int f
     inputs.FillSignal(random, frames, 0.5);
   // Inputs are refilled before the twin runs: a plugin may have written them.
   std::mt19937 inputRandom = random;
-  Breadcrumb("block %ld (%d frames, %d events)", blocksRun + 1, frames, count);
+  Breadcrumb("block %ld (%d frames at %.0f Hz, %d events)", blocksRun + 1, frames, plugin->SampleRate(), count);
   outputsA.FillNoise(random, frames);
   if (count > 0) plugin->SendMidi(events, count);
   Process(plugin, outputsA, frames);

@@ -1,32 +1,19 @@
 // state-restoration: random values, save (chunks and parameters), disturb,
-// restore; the values must come back exactly and a second save must be
-// byte-identical to the first.
+// restore; what a host sees (values within a tolerance, or the same display
+// text) must come back, and saving what was restored must settle on one chunk.
 #include "tools/validate/TestHelpers.h"
 #include "tools/validate/TestIsolation.h"
 
 namespace validate {
 namespace {
 
-std::vector<float> ReadValues(PluginInstance& plugin)
-{
-  std::vector<float> values;
-  for (int i = 0; i < plugin.ParameterCount(); ++i) values.push_back(plugin.GetParameter(i));
-  return values;
-}
+// A host that saves and restores through parameters does it once per
+// session: a value that creeps on every cycle is lost after enough of them.
+constexpr int kParameterCycles = 20;
 
 void Randomise(PluginInstance& plugin, const std::vector<int>& settable, std::mt19937& random)
 {
   for (int index : settable) plugin.SetParameter(index, RandomUnit(random));
-}
-
-// First settable parameter whose value differs, as a failure text.
-std::string CompareValues(const std::vector<float>& restored, const std::vector<float>& saved,
-                          const std::vector<int>& settable, const std::string& how)
-{
-  for (int index : settable)
-    if (restored[index] != saved[index])
-      return Format("%s: param %d: restored %.9g != %.9g", how.c_str(), index, restored[index], saved[index]);
-  return "";
 }
 
 std::string CompareBytes(const std::vector<uint8_t>& second, const std::vector<uint8_t>& first,
@@ -44,7 +31,7 @@ std::string CompareBytes(const std::vector<uint8_t>& second, const std::vector<u
 // Saves a chunk of the given kind, disturbs the instance (or takes a fresh
 // one), restores and compares. `offered` says whether the plugin answered.
 void RoundTripChunk(TestContext& context, PluginInstance& source, const std::vector<int>& settable,
-                    const std::vector<float>& saved, bool wholeBank, bool freshTarget, Verdict* verdict,
+                    const std::vector<SeenParameter>& saved, bool wholeBank, bool freshTarget, Verdict* verdict,
                     bool* offered)
 {
   const std::string how = std::string(wholeBank ? "bank chunk" : "program chunk") +
@@ -72,22 +59,29 @@ void RoundTripChunk(TestContext& context, PluginInstance& source, const std::vec
     source.Resume();
   }
   Breadcrumb("effSetChunk (%s, %zu bytes)", how.c_str(), first.size());
-  if (!target->LoadChunk(wholeBank, first)) {
-    verdict->Fail(how + ": effSetChunk answers 0");
-    return;
-  }
-  std::string problem = CompareValues(ReadValues(*target), saved, settable, how);
+  // Many plugins answer 0 after taking the chunk: what was restored decides.
+  const bool answered = target->LoadChunk(wholeBank, first);
+  std::string problem = CompareSeen(ReadSeen(*target), saved, settable, how);
   if (!problem.empty()) {
-    verdict->Fail(problem);
+    verdict->Fail(answered ? problem : problem + " (effSetChunk answered 0)");
     return;
   }
-  problem = CompareBytes(target->SaveChunk(wholeBank), first, how);
-  if (!problem.empty()) verdict->Fail(problem);
+  if (!answered) verdict->Note(how + ": effSetChunk answers 0, yet the state was restored");
+  // A chunk may change once on its way through a restore (a plugin that keeps
+  // fewer bits than a float): it must then stay as it is.
+  const std::vector<uint8_t> second = target->SaveChunk(wholeBank);
+  problem = CompareBytes(second, first, how);
+  if (problem.empty()) return;
+  target->LoadChunk(wholeBank, second);
+  if (CompareBytes(target->SaveChunk(wholeBank), second, how).empty())
+    verdict->Note(how + ": the chunk changed once through a restore, then stayed (values within the tolerance)");
+  else
+    verdict->Fail(problem + ", and every later save differs again");
 }
 
 // Restoring through setParameter, the way hosts without chunks do it.
-void RoundTripParameters(TestContext& context, const std::vector<int>& settable, const std::vector<float>& saved,
-                         Verdict* verdict)
+void RoundTripParameters(TestContext& context, const std::vector<int>& settable,
+                         const std::vector<SeenParameter>& saved, Verdict* verdict)
 {
   std::string error;
   std::unique_ptr<PluginInstance> target = context.NewInstance(&error);
@@ -96,16 +90,20 @@ void RoundTripParameters(TestContext& context, const std::vector<int>& settable,
     return;
   }
   Randomise(*target, settable, context.random);
-  for (int index : settable) target->SetParameter(index, saved[index]);
-  std::vector<float> first = ReadValues(*target);
-  std::string problem = CompareValues(first, saved, settable, "parameters");
+  for (int index : settable) target->SetParameter(index, saved[index].value);
+  const std::vector<SeenParameter> first = ReadSeen(*target);
+  std::string problem = CompareSeen(first, saved, settable, "parameters");
   if (!problem.empty()) {
     verdict->Fail(problem);
     return;
   }
-  // Reading the values back and setting them again must change nothing.
-  for (int index : settable) target->SetParameter(index, first[index]);
-  problem = CompareValues(ReadValues(*target), first, settable, "parameters saved twice");
+  // Reading the values back and setting them again, session after session.
+  std::vector<SeenParameter> now = first;
+  for (int cycle = 0; cycle < kParameterCycles; ++cycle) {
+    for (int index : settable) target->SetParameter(index, now[index].value);
+    now = ReadSeen(*target);
+  }
+  problem = CompareSeen(now, first, settable, Format("parameters saved and restored %d times", kParameterCycles));
   if (!problem.empty()) verdict->Fail(problem);
 }
 
@@ -128,7 +126,7 @@ TestResult RunStateRestoration(TestContext& context)
     std::vector<int> settable = SettableParameters(*plugin);
     settableCount = settable.size();
     Randomise(*plugin, settable, context.random);
-    std::vector<float> saved = ReadValues(*plugin);
+    const std::vector<SeenParameter> saved = ReadSeen(*plugin);
     bool offered = false;
     RoundTripChunk(context, *plugin, settable, saved, false, false, &verdict, &offered);
     programChunks = programChunks || offered;

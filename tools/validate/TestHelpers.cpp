@@ -83,6 +83,31 @@ std::vector<int> SettableParameters(PluginInstance& plugin)
   return settable;
 }
 
+std::vector<SeenParameter> ReadSeen(PluginInstance& plugin)
+{
+  std::vector<SeenParameter> seen(static_cast<size_t>(plugin.ParameterCount()));
+  for (int i = 0; i < plugin.ParameterCount(); ++i) {
+    seen[i].value = plugin.GetParameter(i);
+    seen[i].display = plugin.QueryText(effGetParamDisplay, i).text;
+  }
+  return seen;
+}
+
+std::string CompareSeen(const std::vector<SeenParameter>& restored, const std::vector<SeenParameter>& saved,
+                        const std::vector<int>& indices, const std::string& how)
+{
+  for (int index : indices) {
+    const SeenParameter& now = restored[index];
+    const SeenParameter& was = saved[index];
+    if (std::fabs(now.value - was.value) <= kValueTolerance) continue;
+    // Quantised parameters: a different float behind the same step is the same setting.
+    if (!was.display.empty() && now.display == was.display) continue;
+    return Format("%s: param %d: restored %.6g (\"%s\"), saved %.6g (\"%s\")", how.c_str(), index, now.value,
+                  now.display.c_str(), was.value, was.display.c_str());
+  }
+  return "";
+}
+
 std::string CheckParameterRange(PluginInstance& plugin, int index, const std::string& after)
 {
   float value = plugin.GetParameter(index);

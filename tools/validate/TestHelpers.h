@@ -40,6 +40,22 @@ void ConfigurePair(InstancePair* pair, double sampleRate, int blockSize);
 // parameters do not); the probe restores each value it moved.
 std::vector<int> SettableParameters(PluginInstance& plugin);
 
+// Values a host reads back may differ this much from what it saved: plugins
+// that store a parameter in its own units (dB, Hz, steps) give back a nearby float.
+constexpr float kValueTolerance = 1e-4f;
+
+// A parameter as a host sees it: its value and its display text.
+struct SeenParameter
+{
+  float value = 0.0f;
+  std::string display;
+};
+std::vector<SeenParameter> ReadSeen(PluginInstance& plugin);
+// The first of `indices` that a host would see changed (value beyond the
+// tolerance and a different display text), as a failure text; "" when none.
+std::string CompareSeen(const std::vector<SeenParameter>& restored, const std::vector<SeenParameter>& saved,
+                        const std::vector<int>& indices, const std::string& how);
+
 // getParameter answers a finite value in 0..1; "" or the fault, saying what
 // came before (`after`, may be empty).
 std::string CheckParameterRange(PluginInstance& plugin, int index, const std::string& after);

@@ -36,14 +36,22 @@ std::vector<std::string> SplitList(const char* text)
 
 const char* ValidateUsage()
 {
-  return "usage: tamblor-validate [--level N] [--seed S] [--only test,...] [--skip test,...] [--list] plugin-path\n"
-         "  plugin-path: a VST 2.4 library, or a .clap file for the CLAP battery\n"
-         "  --level N   strictness 1..10 (default 5): higher levels add cases and rounds\n"
-         "  --seed S    seed for every random choice (default 1)\n"
-         "  --only L    run only the comma-separated tests in L\n"
-         "  --skip L    leave out the comma-separated tests in L\n"
-         "  --list      print the test names and exit (with a .clap path: the CLAP battery's)\n"
-         "Prints one line per test and a summary; exit status 1 when any test failed.\n";
+  static const std::string usage =
+      "usage: tamblor-validate [--level N] [--seed S] [--timeout S] [--repeat N] [--only test,...]"
+      " [--skip test,...] [--list] plugin-path\n"
+      "  plugin-path: a VST 2.4 library, or a .clap file for the CLAP battery\n"
+      "  --level N   strictness 1..10 (default 5): higher levels add cases and rounds\n"
+      "  --seed S    seed for every random choice (default 1)\n"
+      "  --timeout S seconds one test may run before it counts as hung (default " +
+      std::to_string(kDefaultTimeLimitSeconds) +
+      ")\n"
+      "  --repeat N  run every test N times with the same seed; mixed verdicts are reported as FLAKY\n"
+      "  --only L    run only the comma-separated tests in L\n"
+      "  --skip L    leave out the comma-separated tests in L\n"
+      "  --list      print the test names and exit (with a .clap path: the CLAP battery's)\n"
+      "Prints one line per test (and one per further finding) and a summary; exit status 1 when any test\n"
+      "failed or was flaky. WARN lines are passes with findings a host survives.\n";
+  return usage.c_str();
 }
 
 bool ParseValidateOptions(int argc, const char* const* argv, ValidateOptions* options, std::string* error)
@@ -69,6 +77,20 @@ bool ParseValidateOptions(int argc, const char* const* argv, ValidateOptions* op
         return false;
       }
       options->seed = static_cast<uint32_t>(value);
+      ++i;
+    } else if (!std::strcmp(arg, "--timeout")) {
+      if (!ParseInteger(next, 1, 86400, &value)) {
+        *error = "--timeout needs a number of seconds from 1 to 86400";
+        return false;
+      }
+      options->timeLimitSeconds = static_cast<int>(value);
+      ++i;
+    } else if (!std::strcmp(arg, "--repeat")) {
+      if (!ParseInteger(next, 1, 1000, &value)) {
+        *error = "--repeat needs a number from 1 to 1000";
+        return false;
+      }
+      options->repeat = static_cast<int>(value);
       ++i;
     } else if (!std::strcmp(arg, "--only")) {
       if (!next) {

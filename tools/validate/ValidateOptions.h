@@ -1,6 +1,6 @@
 #pragma once
 // Command line of tamblor-validate:
-//   tamblor-validate [--level N] [--seed S] [--only test,...] [--list] plugin-path
+//   tamblor-validate [--level N] [--seed S] [--timeout S] [--repeat N] [--only test,...] [--list] plugin-path
 // Parsed once on the main thread.
 
 #include <cstdint>
@@ -9,10 +9,15 @@
 
 namespace validate {
 
+// Seconds a test may run before it counts as hung, unless --timeout says otherwise.
+constexpr int kDefaultTimeLimitSeconds = 300;
+
 struct ValidateOptions
 {
   int level = 5;           // strictness 1..10: higher levels add cases and rounds
   uint32_t seed = 1;       // seed of every random choice, so a failure can be replayed
+  int timeLimitSeconds = kDefaultTimeLimitSeconds;  // a test still running then counts as hung
+  int repeat = 1;          // runs of every test with the same seed; differing verdicts are flaky
   std::vector<std::string> only;  // empty: every test
   std::vector<std::string> skip;  // tests left out (known faults of a plugin under study)
   std::string pluginPath;

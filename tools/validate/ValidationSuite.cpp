@@ -23,10 +23,27 @@ std::unique_ptr<PluginInstance> TestContext::NewInstance(std::string* error) con
   return PluginInstance::Create(entry, error);
 }
 
-void Verdict::Fail(const std::string& why)
+void Verdict::Add(std::vector<Finding>* findings, const std::string& text)
 {
-  if (failures++ == 0) firstFailure = why;
+  for (Finding& finding : *findings)
+    if (finding.text == text) {
+      ++finding.count;
+      return;
+    }
+  findings->push_back({text, 1});
 }
+
+std::vector<std::string> Verdict::Lines(const std::vector<Finding>& findings)
+{
+  std::vector<std::string> lines;
+  for (const Finding& finding : findings)
+    lines.push_back(finding.count > 1 ? finding.text + Format(" (%d times)", finding.count) : finding.text);
+  return lines;
+}
+
+void Verdict::Fail(const std::string& why) { Add(&failures, why); }
+void Verdict::Warn(const std::string& why) { Add(&warnings, why); }
+void Verdict::Note(const std::string& what) { Add(&notes, what); }
 
 void Verdict::Failf(const char* format, ...)
 {
@@ -42,22 +59,26 @@ TestResult Verdict::Finish(const std::string& passDetail) const
 {
   TestResult result;
   result.name = name;
-  if (failures == 0) {
+  result.failures = Lines(failures);
+  result.warnings = Lines(warnings);
+  result.notes = Lines(notes);
+  if (!failures.empty()) {
+    result.outcome = Outcome::Fail;
+    result.detail = result.failures[0];
+  } else if (!warnings.empty()) {
+    result.outcome = Outcome::Warn;
+    result.detail = result.warnings[0];
+  } else {
     result.outcome = Outcome::Pass;
     result.detail = passDetail;
-    return result;
   }
-  result.outcome = Outcome::Fail;
-  result.detail = firstFailure;
-  if (failures > 1) result.detail += Format(" (and %d more)", failures - 1);
   return result;
 }
 
 TestResult Verdict::Skip(const std::string& why) const
 {
-  if (failures > 0) return Finish("");
-  TestResult result;
-  result.name = name;
+  if (!failures.empty() || !warnings.empty()) return Finish("");
+  TestResult result = Finish("");
   result.outcome = Outcome::Skip;
   result.detail = why;
   return result;
@@ -96,6 +117,22 @@ uint32_t TestSeed(uint32_t seed, const char* name)
 
 }  // namespace
 
+TestResult CombineRepeats(const std::vector<TestResult>& runs, uint32_t seed)
+{
+  int failed = 0;
+  const TestResult* firstFailure = nullptr;
+  for (const TestResult& run : runs)
+    if (IsFailure(run.outcome)) {
+      if (++failed == 1) firstFailure = &run;
+    }
+  if (failed == 0 || failed == static_cast<int>(runs.size())) return runs.front();
+  TestResult flaky = *firstFailure;
+  flaky.outcome = Outcome::Flaky;
+  flaky.detail = Format("failed %d of %zu runs with seed %u (%.0f %%), first: %s", failed, runs.size(), seed,
+                        100.0 * failed / runs.size(), firstFailure->detail.c_str());
+  return flaky;
+}
+
 int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultReport* report)
 {
   WatchSanitizerReports();
@@ -115,14 +152,19 @@ int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultRep
         std::find(options.only.begin(), options.only.end(), test.name) == options.only.end())
       continue;
     if (std::find(options.skip.begin(), options.skip.end(), test.name) != options.skip.end()) continue;
-    TestContext context;
-    context.entry = entry;
-    context.level = options.level;
-    context.random.seed(TestSeed(options.seed, test.name));
-    report->Add(RunIsolated(test, context, report));
+    std::vector<TestResult> runs;
+    for (int run = 0; run < options.repeat; ++run) {
+      TestContext context;
+      context.entry = entry;
+      context.level = options.level;
+      context.timeLimitSeconds = options.timeLimitSeconds;
+      context.random.seed(TestSeed(options.seed, test.name));
+      runs.push_back(RunIsolated(test, context, report));
+    }
+    report->Add(CombineRepeats(runs, options.seed));
   }
   report->PrintSummary();
-  return report->Count(Outcome::Fail) > 0 ? 1 : 0;
+  return report->Count(Outcome::Fail) + report->Count(Outcome::Flaky) > 0 ? 1 : 0;
 }
 
 }  // namespace validate

@@ -23,27 +23,39 @@ struct TestContext
 {
   VstPluginEntryProc entry = nullptr;
   int level = 5;
+  int timeLimitSeconds = kDefaultTimeLimitSeconds;  // before the test counts as hung
   std::mt19937 random;
   // A fresh, opened instance; null with a reason when the plugin refuses.
   std::unique_ptr<PluginInstance> NewInstance(std::string* error) const;
 };
 
-// Collects a test's findings: the first failure is the one reported, with a
-// count of the others.
+// Collects a test's findings, every one of them: failures (a host relies on
+// what broke), warnings (outside what a host relies on, worth fixing) and
+// notes (what a developer may want to know). A finding made again is listed
+// once with its count.
 class Verdict
 {
 public:
   explicit Verdict(const char* name) : name(name) {}
   void Fail(const std::string& why);
   void Failf(const char* format, ...) VALIDATE_PRINTF(2, 3);
-  bool Failed() const { return failures > 0; }
+  void Warn(const std::string& why);
+  void Note(const std::string& what);
+  bool Failed() const { return !failures.empty(); }
   TestResult Finish(const std::string& passDetail) const;
   TestResult Skip(const std::string& why) const;
 
 private:
+  struct Finding
+  {
+    std::string text;
+    int count;
+  };
+  static void Add(std::vector<Finding>* findings, const std::string& text);
+  static std::vector<std::string> Lines(const std::vector<Finding>& findings);
+
   const char* name;
-  std::string firstFailure;
-  int failures = 0;
+  std::vector<Finding> failures, warnings, notes;
 };
 
 typedef TestResult (*TestProc)(TestContext& context);
@@ -59,6 +71,10 @@ const std::vector<TestEntry>& AllTests();
 // Runs the selected tests against the plugin behind `entry`; answers the
 // process exit status (1 when anything failed).
 int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultReport* report);
+
+// One result for repeats of a test with one seed: the common verdict, or
+// FLAKY with the failure rate and the first failure's findings.
+TestResult CombineRepeats(const std::vector<TestResult>& runs, uint32_t seed);
 
 // printf into a std::string.
 std::string Format(const char* format, ...) VALIDATE_PRINTF(1, 2);
