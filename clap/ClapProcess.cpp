@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "clap/ClapCalls.h"
 #include "clap/IAudioPluginClap.h"
@@ -41,13 +40,13 @@ bool ForOurPort(int port) { return port == 0 || port == -1; }
 class Walking
 {
 public:
-  explicit Walking(std::atomic<std::thread::id>& walker) : walker(walker) { walker.store(std::this_thread::get_id()); }
-  ~Walking() { walker.store(std::thread::id()); }
+  explicit Walking(std::atomic<uintptr_t>& walker) : walker(walker) { walker.store(IReentrantLock::CurrentThreadTag()); }
+  ~Walking() { walker.store(0); }
   Walking(const Walking&) = delete;
   Walking& operator=(const Walking&) = delete;
 
 private:
-  std::atomic<std::thread::id>& walker;
+  std::atomic<uintptr_t>& walker;
 };
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "clap/ClapCalls.h"
 #include "clap/ClapPluginFactory.h"
@@ -63,7 +62,7 @@ const void* IAudioPluginClap::HostExtension(const char* id) const
 
 bool IAudioPluginClap::Init()
 {
-  mainThread = std::this_thread::get_id();
+  mainThread = IReentrantLock::CurrentThreadTag();
   // Host extensions are asked for here, never in create_plugin; no lock is held.
   hostParams = static_cast<const clap_host_params*>(HostExtension(CLAP_EXT_PARAMS));
   hostState = static_cast<const clap_host_state*>(HostExtension(CLAP_EXT_STATE));
@@ -185,7 +184,7 @@ void IAudioPluginClap::Raise(const Notice& notice)
   // The host's main thread, free of our lock, asks at once; any other thread
   // (an editor thread of ours) or a caller under the lock leaves it to the
   // next main-thread call.
-  if (std::this_thread::get_id() == mainThread && !plugLock.HeldByThisThread())
+  if (IReentrantLock::CurrentThreadTag() == mainThread && !plugLock.HeldByThisThread())
     SendPendingHostRequests();
 }
 
@@ -252,7 +251,7 @@ void IAudioPluginClap::SendPendingHostRequests()
 
 bool IAudioPluginClap::OnWalkingThread() const
 {
-  return walker.load() == std::this_thread::get_id();
+  return walker.load() == IReentrantLock::CurrentThreadTag();
 }
 
 // The record's functions ----------------------------------------------------------

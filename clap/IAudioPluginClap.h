@@ -1,6 +1,5 @@
 #pragma once
 #include <atomic>
-#include <thread>
 #include <cstdint>
 #include <vector>
 
@@ -178,9 +177,9 @@ private:
   std::atomic<long> droppedInputEvents{0};
   // The host's main thread (the one that called init): the only one of ours
   // that asks the host for anything outside the block walk.
-  std::thread::id mainThread{};
+  uintptr_t mainThread = 0;
   // The thread inside process or flush, while it is there.
-  std::atomic<std::thread::id> walker{};
+  std::atomic<uintptr_t> walker{0};
 
   ClapNoticeQueue<Notice, 1024> notices;
   // Notices the queue had no room for: their gestures still end.

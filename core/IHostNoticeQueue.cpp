@@ -5,12 +5,12 @@
 
 IHostNoticeQueue::PluginThread::PluginThread(IHostNoticeQueue& queue) : queue(queue)
 {
-  queue.pluginThread = std::this_thread::get_id();
+  queue.pluginThread = IReentrantLock::CurrentThreadTag();
 }
 
 IHostNoticeQueue::PluginThread::~PluginThread()
 {
-  queue.pluginThread = std::thread::id();
+  queue.pluginThread = 0;
 }
 
 IHostNoticeQueue::IHostNoticeQueue(IReentrantLock& lock) : lock(lock)

@@ -3,7 +3,7 @@
 #include "core/IReentrantLock.h"
 
 #include <atomic>
-#include <thread>
+#include <cstdint>
 
 // Holds back the host notices raised while plugLock is held and sends them,
 // in the order raised, once the raising thread has released the lock: a host
@@ -56,7 +56,7 @@ private:
   void Release(IReentrantLock& lock) override;
   void Queue(const IHostNotice& notice);
   IHostNotice* LatestAutomationOf(int index);
-  bool OnPluginThread() const { return pluginThread.load() == std::this_thread::get_id(); }
+  bool OnPluginThread() const { return pluginThread.load() == IReentrantLock::CurrentThreadTag(); }
 
   IReentrantLock& lock;
   Deliver deliver = nullptr;
@@ -66,5 +66,5 @@ private:
   int dropped = 0;
   // A thread id, not a thread_local: a library with TLS would need the
   // dynamic loader's TLS entry, which a plugin need not import.
-  std::atomic<std::thread::id> pluginThread{};
+  std::atomic<uintptr_t> pluginThread{0};
 };

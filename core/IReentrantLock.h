@@ -24,6 +24,10 @@ public:
   void Unlock();
   // Any thread: whether the calling thread holds the lock (at any depth).
   bool HeldByThisThread() const;
+  // Any thread: the calling thread's identity, never 0, allocation-free on
+  // every platform (mingw's std::this_thread::get_id allocates on a thread
+  // it did not create, which a host's audio thread may be).
+  static uintptr_t CurrentThreadTag();
 
   // Work that must happen after the lock is free but belongs to the thread
   // that held it (host notifications raised under the lock). On the owner's
@@ -58,7 +62,6 @@ private:
   void WaitAndLock();
   bool TryAcquire();
   void Release();
-  static uintptr_t CurrentThreadTag();
   void NoteAcquired();
 
   // Written only by the owner while it holds the lock; another thread can
