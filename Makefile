@@ -81,7 +81,7 @@ bench: setup linux
 # of CI. MUTANTS_FILTER: a regex on row ids.
 MUTANTS_FILTER ?=
 mutants: setup
-	@python3 tools/mutants/mutants.py --jobs $(JOBS) --filter '$(MUTANTS_FILTER)'
+	@scripts/mutants --jobs $(JOBS) --filter '$(MUTANTS_FILTER)'
 
 clean:
 	rm -rf build/native build/linux build/win32 build/win64 build/plain build/tsan build/bench build/bench-win32 build/fuzz build/mutants out dist
