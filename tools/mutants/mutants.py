@@ -7,8 +7,10 @@ they did.
 
 Rows come from tools/mutants/*.tsv, tab-separated:
     id  file  original text  replacement  ctest regex
-The original text is a one-line substring that occurs exactly once in the file;
-lines starting with '#' and blank lines are ignored.
+The original text is a substring that occurs exactly once in the file; in it
+and in the replacement, \\n stands for a line break (a statement the house
+style breaks over two lines). Lines starting with '#' and blank lines are
+ignored.
 
 The scratch copy lives in build/mutants/src and keeps its build tree between
 rows and runs, so each row costs an incremental build. A row that does not
@@ -42,6 +44,8 @@ class Row:
     def __init__(self, where, fields):
         self.where = where  # table:line, for messages
         self.id, self.file, self.original, self.replacement, self.tests = fields
+        self.original = self.original.replace("\\n", "\n")
+        self.replacement = self.replacement.replace("\\n", "\n")
         self.status = None
         self.note = ""
         self.seconds = 0.0
