@@ -24,13 +24,13 @@ struct ClapCalls
   static void AfterMainCall(IAudioPluginClap& plug);
 
   // Extension tables, each defined beside its calls.
-  static const clap_plugin_audio_ports kAudioPorts;    // ClapPorts.cpp
-  static const clap_plugin_note_ports kNotePorts;      // ClapPorts.cpp
-  static const clap_plugin_latency kLatency;           // ClapPorts.cpp
-  static const clap_plugin_params kParams;             // ClapParams.cpp
-  static const clap_plugin_state kState;               // ClapState.cpp
-  static const clap_plugin_gui kGui;                   // ClapGui.cpp
-  static const clap_plugin_timer_support kTimer;       // ClapGui.cpp
+  static const clap_plugin_audio_ports kAudioPorts;        // ClapPorts.cpp
+  static const clap_plugin_note_ports kNotePorts;          // ClapPorts.cpp
+  static const clap_plugin_latency kLatency;               // ClapPorts.cpp
+  static const clap_plugin_params kParams;                 // ClapParams.cpp
+  static const clap_plugin_state kState;                   // ClapState.cpp
+  static const clap_plugin_gui kGui;                       // ClapGui.cpp
+  static const clap_plugin_timer_support kTimer;           // ClapGui.cpp
   static const clap_plugin_posix_fd_support kDescriptors;  // ClapGui.cpp
-  static const clap_plugin_preset_load kPresetLoad;    // ClapPresetLoad.cpp
+  static const clap_plugin_preset_load kPresetLoad;        // ClapPresetLoad.cpp
 };

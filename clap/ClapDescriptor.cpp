@@ -7,10 +7,10 @@ std::string ClapVersionText(int packed)
 }
 
 ClapDescriptor::ClapDescriptor(const char* newId, const IAudioPluginConfig& config, const char* const* features)
-  : id(newId ? newId : ""),
-    name(config.effectName ? config.effectName : ""),
-    vendor(config.makerName ? config.makerName : ""),
-    version(ClapVersionText(config.version))
+    : id(newId ? newId : ""),
+      name(config.effectName ? config.effectName : ""),
+      vendor(config.makerName ? config.makerName : ""),
+      version(ClapVersionText(config.version))
 {
   record.clap_version = CLAP_VERSION_INIT;
   record.id = id.c_str();

@@ -19,8 +19,7 @@
 #define TAMBLOR_CLAP_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-namespace
-{
+namespace {
 // init and deinit may come more than once; only the first init and the last
 // deinit count. The host never runs them concurrently with anything else,
 // but the count is guarded anyway.
@@ -48,20 +47,16 @@ uint32_t CLAP_ABI PluginCount(const clap_plugin_factory*)
 
 const clap_plugin_descriptor* CLAP_ABI PluginDescriptor(const clap_plugin_factory*, uint32_t index)
 {
-  try
-  {
+  try {
     return index == 0 ? ClapIdentity().descriptor : nullptr;
-  }
-  catch (...)
-  {
+  } catch (...) {
     return nullptr;
   }
 }
 
 const clap_plugin* CLAP_ABI CreatePlugin(const clap_plugin_factory*, const clap_host* host, const char* pluginId)
 {
-  try
-  {
+  try {
     if (!host || !pluginId || !clap_version_is_compatible(host->clap_version))
       return nullptr;
     if (std::strcmp(pluginId, ClapIdentity().descriptor->id) != 0)
@@ -71,9 +66,7 @@ const clap_plugin* CLAP_ABI CreatePlugin(const clap_plugin_factory*, const clap_
       return nullptr;
     plug->FillEmptyPresets(plug->PresetCount());
     return plug->PluginRecord();
-  }
-  catch (...)
-  {
+  } catch (...) {
     return nullptr;
   }
 }

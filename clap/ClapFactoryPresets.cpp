@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 // Preset files are big-endian throughout.
 uint32_t ReadWord(const unsigned char* p)
 {
@@ -12,7 +11,8 @@ uint32_t ReadWord(const unsigned char* p)
 
 constexpr uint32_t Tag(char a, char b, char c, char d)
 {
-  return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) | uint32_t(uint8_t(d));
+  return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
+         uint32_t(uint8_t(d));
 }
 
 // Chunk magic, size, kind, version, plugin id, plugin version, value count, name.
@@ -37,8 +37,7 @@ bool ReadProgramPreset(const unsigned char* bytes, int size, int32_t uniqueId, C
   std::memcpy(preset.name, bytes + kNameAt, kPresetNameLength);
   preset.name[kPresetNameLength] = '\0';
   preset.valueCount = static_cast<int>(count);
-  for (uint32_t i = 0; i < count; ++i)
-  {
+  for (uint32_t i = 0; i < count; ++i) {
     const uint32_t word = ReadWord(bytes + kValuesAt + 4 * i);
     std::memcpy(&preset.values[i], &word, sizeof(float));
   }

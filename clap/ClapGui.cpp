@@ -11,8 +11,7 @@
 #include "clap/ClapCalls.h"
 #include "clap/IAudioPluginClap.h"
 
-namespace
-{
+namespace {
 #if defined(_WIN32)
 const char* const kWindowApi = CLAP_WINDOW_API_WIN32;
 #else
@@ -59,13 +58,11 @@ bool IAudioPluginClap::GuiSetParent(const clap_window* window)
     return false;
   const bool opened = editor->OpenEditorWindow(ParentOf(*window)) != nullptr;
   int descriptor = -1;
-  if (opened)
-  {
+  if (opened) {
     EditorOpened();
     descriptor = editor->EventDescriptor();
   }
-  if (hostDrivesEditor && hostDescriptors && descriptor != editorDescriptor)
-  {
+  if (hostDrivesEditor && hostDescriptors && descriptor != editorDescriptor) {
     if (editorDescriptor >= 0 && hostDescriptors->unregister_fd)
       hostDescriptors->unregister_fd(host, editorDescriptor);
     editorDescriptor = -1;
@@ -92,8 +89,7 @@ void IAudioPluginClap::GuiDestroy()
     return;
   // The host stops calling us first, then the window goes.
   UnregisterEditorSources();
-  if (IEditor* editor = Editor())
-  {
+  if (IEditor* editor = Editor()) {
     EditorClosing();
     editor->CloseEditorWindow();
     editor->SetHostDrivesIdle(false);
@@ -118,14 +114,11 @@ struct ClapGuiCalls
     IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
     if (!plug)
       return failed;
-    try
-    {
+    try {
       Result result = body(*plug);
       ClapCalls::AfterMainCall(*plug);
       return result;
-    }
-    catch (...)
-    {
+    } catch (...) {
       return failed;
     }
   }
@@ -204,11 +197,10 @@ struct ClapGuiCalls
 };
 
 const clap_plugin_gui ClapCalls::kGui = {
-  &ClapGuiCalls::IsApiSupported, &ClapGuiCalls::PreferredApi, &ClapGuiCalls::Create,
-  &ClapGuiCalls::Destroy,        &ClapGuiCalls::SetScale,     &ClapGuiCalls::Size,
-  &ClapGuiCalls::CanResize,      &ClapGuiCalls::ResizeHints,  &ClapGuiCalls::AdjustSize,
-  &ClapGuiCalls::SetSize,        &ClapGuiCalls::SetParent,    &ClapGuiCalls::SetTransient,
-  &ClapGuiCalls::SuggestTitle,   &ClapGuiCalls::Show,         &ClapGuiCalls::Hide,
+    &ClapGuiCalls::IsApiSupported, &ClapGuiCalls::PreferredApi, &ClapGuiCalls::Create,    &ClapGuiCalls::Destroy,
+    &ClapGuiCalls::SetScale,       &ClapGuiCalls::Size,         &ClapGuiCalls::CanResize, &ClapGuiCalls::ResizeHints,
+    &ClapGuiCalls::AdjustSize,     &ClapGuiCalls::SetSize,      &ClapGuiCalls::SetParent, &ClapGuiCalls::SetTransient,
+    &ClapGuiCalls::SuggestTitle,   &ClapGuiCalls::Show,         &ClapGuiCalls::Hide,
 };
 const clap_plugin_timer_support ClapCalls::kTimer = {&ClapGuiCalls::OnTimer};
 const clap_plugin_posix_fd_support ClapCalls::kDescriptors = {&ClapGuiCalls::OnDescriptor};

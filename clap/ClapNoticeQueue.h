@@ -25,26 +25,19 @@ public:
   bool Push(const Item& item)
   {
     size_t position = tail.load(std::memory_order_relaxed);
-    for (;;)
-    {
+    for (;;) {
       Cell& cell = cells[position & (Capacity - 1)];
       const size_t sequence = cell.sequence.load(std::memory_order_acquire);
       const intptr_t lag = static_cast<intptr_t>(sequence) - static_cast<intptr_t>(position);
-      if (lag == 0)
-      {
-        if (tail.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
-        {
+      if (lag == 0) {
+        if (tail.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
           cell.item = item;
           cell.sequence.store(position + 1, std::memory_order_release);
           return true;
         }
-      }
-      else if (lag < 0)
-      {
+      } else if (lag < 0) {
         return false;
-      }
-      else
-      {
+      } else {
         position = tail.load(std::memory_order_relaxed);
       }
     }

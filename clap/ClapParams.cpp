@@ -10,8 +10,7 @@
 #include "clap/IAudioPluginClap.h"
 #include "core/BoundedText.h"
 
-namespace
-{
+namespace {
 using Guard = std::lock_guard<IReentrantLock>;
 }
 
@@ -71,22 +70,18 @@ bool IAudioPluginClap::TextToValue(clap_id id, const char* text, double* value)
   return true;
 }
 
-namespace
-{
+namespace {
 template <typename Result, typename Body>
 Result OnInstance(const clap_plugin* plugin, Result failed, Body body)
 {
   IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
   if (!plug)
     return failed;
-  try
-  {
+  try {
     Result result = body(*plug);
     ClapCalls::AfterMainCall(*plug);
     return result;
-  }
-  catch (...)
-  {
+  } catch (...) {
     return failed;
   }
 }
@@ -110,7 +105,8 @@ struct ClapParamCalls
   }
   static bool CLAP_ABI ToText(const clap_plugin* plugin, clap_id id, double value, char* out, uint32_t capacity)
   {
-    return OnInstance(plugin, false, [&](IAudioPluginClap& plug) { return plug.ValueToText(id, value, out, capacity); });
+    return OnInstance(plugin, false,
+                      [&](IAudioPluginClap& plug) { return plug.ValueToText(id, value, out, capacity); });
   }
   static bool CLAP_ABI FromText(const clap_plugin* plugin, clap_id id, const char* text, double* value)
   {
@@ -122,16 +118,16 @@ struct ClapParamCalls
     IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
     if (!plug)
       return;
-    try
-    {
+    try {
       plug->Flush(in, out);
-    }
-    catch (...)
-    {
+    } catch (...) {
     }
   }
 };
 
-const clap_plugin_params ClapCalls::kParams = {&Count, &ClapParamCalls::Info, &ClapParamCalls::Value,
-                                               &ClapParamCalls::ToText, &ClapParamCalls::FromText,
+const clap_plugin_params ClapCalls::kParams = {&Count,
+                                               &ClapParamCalls::Info,
+                                               &ClapParamCalls::Value,
+                                               &ClapParamCalls::ToText,
+                                               &ClapParamCalls::FromText,
                                                &ClapParamCalls::Flush};

@@ -8,8 +8,7 @@
 #include "clap/IAudioPluginClap.h"
 #include "core/BoundedText.h"
 
-namespace
-{
+namespace {
 constexpr clap_id kMainPort = 0;
 
 uint32_t CLAP_ABI AudioPortCount(const clap_plugin* plugin, bool isInput)

@@ -9,8 +9,7 @@
 #include "clap/ClapFactoryPresets.h"
 #include "clap/ClapPluginFactory.h"
 
-namespace
-{
+namespace {
 constexpr long kLargestPresetFile = 64 * 1024;
 
 // The provider's identity, made from the plugin's once.
@@ -81,8 +80,7 @@ void DescribePreset(const clap_preset_discovery_metadata_receiver* receiver, uin
   const ProviderIdentity& identity = Identity();
   const clap_universal_plugin_id clap = {"clap", ClapIdentity().descriptor->id};
   const clap_universal_plugin_id vst2 = {"vst2", identity.vstIdText.c_str()};
-  if (receiver->add_plugin_id)
-  {
+  if (receiver->add_plugin_id) {
     receiver->add_plugin_id(receiver, &clap);
     receiver->add_plugin_id(receiver, &vst2);
   }
@@ -90,8 +88,7 @@ void DescribePreset(const clap_preset_discovery_metadata_receiver* receiver, uin
     receiver->set_flags(receiver, flags);
   if (receiver->add_creator)
     receiver->add_creator(receiver, identity.vendor.c_str());
-  if (receiver->add_feature)
-  {
+  if (receiver->add_feature) {
     receiver->add_feature(receiver, "kick");
     receiver->add_feature(receiver, CLAP_PLUGIN_FEATURE_DRUM);
   }
@@ -111,16 +108,13 @@ bool ReadFilePreset(const char* path, ClapProgramPreset* preset)
 bool CLAP_ABI ProviderMetadata(const clap_preset_discovery_provider*, uint32_t kind, const char* location,
                                const clap_preset_discovery_metadata_receiver* receiver)
 {
-  try
-  {
+  try {
     if (!receiver || !receiver->begin_preset)
       return false;
     ClapProgramPreset preset;
-    if (kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN)
-    {
+    if (kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN) {
       // The factory kicks, each found again by its name.
-      for (int i = 0; i < kClapFactoryPresetCount; ++i)
-      {
+      for (int i = 0; i < kClapFactoryPresetCount; ++i) {
         if (!FactoryPreset(i, ClapIdentity().vstUniqueId, &preset))
           continue;
         if (!receiver->begin_preset(receiver, preset.name, preset.name))
@@ -129,10 +123,8 @@ bool CLAP_ABI ProviderMetadata(const clap_preset_discovery_provider*, uint32_t k
       }
       return true;
     }
-    if (kind == CLAP_PRESET_DISCOVERY_LOCATION_FILE)
-    {
-      if (!ReadFilePreset(location, &preset))
-      {
+    if (kind == CLAP_PRESET_DISCOVERY_LOCATION_FILE) {
+      if (!ReadFilePreset(location, &preset)) {
         if (receiver->on_error)
           receiver->on_error(receiver, 0, "not a preset of this plugin");
         return false;
@@ -143,9 +135,7 @@ bool CLAP_ABI ProviderMetadata(const clap_preset_discovery_provider*, uint32_t k
       return true;
     }
     return false;
-  }
-  catch (...)
-  {
+  } catch (...) {
     return false;
   }
 }
@@ -161,24 +151,20 @@ uint32_t CLAP_ABI ProviderCount(const clap_preset_discovery_factory*)
 }
 
 const clap_preset_discovery_provider_descriptor* CLAP_ABI ProviderDescriptor(const clap_preset_discovery_factory*,
-                                                                           uint32_t index)
+                                                                             uint32_t index)
 {
-  try
-  {
+  try {
     return index == 0 ? &Identity().record : nullptr;
-  }
-  catch (...)
-  {
+  } catch (...) {
     return nullptr;
   }
 }
 
 const clap_preset_discovery_provider* CLAP_ABI CreateProvider(const clap_preset_discovery_factory*,
-                                                             const clap_preset_discovery_indexer* indexer,
-                                                             const char* providerId)
+                                                              const clap_preset_discovery_indexer* indexer,
+                                                              const char* providerId)
 {
-  try
-  {
+  try {
     if (!indexer || !providerId || std::strcmp(providerId, Identity().id.c_str()) != 0)
       return nullptr;
     Provider* provider = new (std::nothrow) Provider;
@@ -192,9 +178,7 @@ const clap_preset_discovery_provider* CLAP_ABI CreateProvider(const clap_preset_
     provider->record.get_metadata = &ProviderMetadata;
     provider->record.get_extension = &ProviderExtension;
     return &provider->record;
-  }
-  catch (...)
-  {
+  } catch (...) {
     return nullptr;
   }
 }

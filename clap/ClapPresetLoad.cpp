@@ -12,8 +12,7 @@
 #include "clap/ClapFactoryPresets.h"
 #include "clap/IAudioPluginClap.h"
 
-namespace
-{
+namespace {
 using Guard = std::lock_guard<IReentrantLock>;
 
 constexpr long kLargestPresetFile = 64 * 1024;
@@ -22,8 +21,7 @@ bool FindFactoryPreset(const char* name, int32_t uniqueId, ClapProgramPreset* ou
 {
   if (!name)
     return false;
-  for (int i = 0; i < kClapFactoryPresetCount; ++i)
-  {
+  for (int i = 0; i < kClapFactoryPresetCount; ++i) {
     if (FactoryPreset(i, uniqueId, out) && std::strcmp(out->name, name) == 0)
       return true;
   }
@@ -48,8 +46,7 @@ bool IAudioPluginClap::ApplyPreset(const ClapProgramPreset& preset)
 {
   if (preset.valueCount < ParameterCount())
     return false;
-  for (int i = 0; i < ParameterCount(); ++i)
-  {
+  for (int i = 0; i < ParameterCount(); ++i) {
     if (!std::isfinite(preset.values[i]))
       return false;
   }
@@ -85,20 +82,16 @@ bool IAudioPluginClap::LoadPreset(uint32_t kind, const char* location, const cha
 
 struct ClapPresetCalls
 {
-  static bool CLAP_ABI FromLocation(const clap_plugin* plugin, uint32_t kind, const char* location,
-                                    const char* loadKey)
+  static bool CLAP_ABI FromLocation(const clap_plugin* plugin, uint32_t kind, const char* location, const char* loadKey)
   {
     IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
     if (!plug)
       return false;
-    try
-    {
+    try {
       const bool loaded = plug->LoadPreset(kind, location, loadKey);
       ClapCalls::AfterMainCall(*plug);
       return loaded;
-    }
-    catch (...)
-    {
+    } catch (...) {
       return false;
     }
   }

@@ -10,8 +10,7 @@
 #include "clap/ClapCalls.h"
 #include "clap/IAudioPluginClap.h"
 
-namespace
-{
+namespace {
 using Guard = std::lock_guard<IReentrantLock>;
 
 constexpr uint8_t kNoteOn = 0x90;
@@ -34,13 +33,19 @@ const Event* EventAs(const clap_event_header* header)
 }
 
 // Our one note port is port 0; -1 addresses every port.
-bool ForOurPort(int port) { return port == 0 || port == -1; }
+bool ForOurPort(int port)
+{
+  return port == 0 || port == -1;
+}
 
 // Scoped claim of the block walk by the calling thread.
 class Walking
 {
 public:
-  explicit Walking(std::atomic<uintptr_t>& walker) : walker(walker) { walker.store(IReentrantLock::CurrentThreadTag()); }
+  explicit Walking(std::atomic<uintptr_t>& walker) : walker(walker)
+  {
+    walker.store(IReentrantLock::CurrentThreadTag());
+  }
   ~Walking() { walker.store(0); }
   Walking(const Walking&) = delete;
   Walking& operator=(const Walking&) = delete;
@@ -56,15 +61,13 @@ int IAudioPluginClap::CopyInputEvents(const clap_input_events* in)
     return 0;
   const uint32_t total = in->size(in);
   int count = 0;
-  for (uint32_t i = 0; i < total; ++i)
-  {
+  for (uint32_t i = 0; i < total; ++i) {
     const clap_event_header* header = in->get(in, i);
     if (!header || header->space_id != CLAP_CORE_EVENT_SPACE_ID)
       continue;
     InputEvent event;
     event.time = header->time;
-    if (header->type == CLAP_EVENT_NOTE_ON)
-    {
+    if (header->type == CLAP_EVENT_NOTE_ON) {
       // Note-offs and chokes are not read at all: a hit always rings out.
       const clap_event_note* note = EventAs<clap_event_note>(header);
       if (!note || !ForOurPort(note->port_index) || note->key < 0 || note->key > 127)
@@ -73,29 +76,22 @@ int IAudioPluginClap::CopyInputEvents(const clap_input_events* in)
       event.midi[0] = static_cast<uint8_t>(kNoteOn | channel);
       event.midi[1] = static_cast<uint8_t>(note->key);
       event.midi[2] = MidiVelocity(note->velocity);
-    }
-    else if (header->type == CLAP_EVENT_MIDI)
-    {
+    } else if (header->type == CLAP_EVENT_MIDI) {
       const clap_event_midi* midi = EventAs<clap_event_midi>(header);
       if (!midi || midi->port_index != 0)
         continue;
       std::memcpy(event.midi, midi->data, sizeof(event.midi));
-    }
-    else if (header->type == CLAP_EVENT_PARAM_VALUE)
-    {
+    } else if (header->type == CLAP_EVENT_PARAM_VALUE) {
       const clap_event_param_value* param = EventAs<clap_event_param_value>(header);
       if (!param || param->param_id >= static_cast<clap_id>(ParameterCount()) || !std::isfinite(param->value))
         continue;
       event.kind = InputEvent::Kind::Param;
       event.param = param->param_id;
       event.value = param->value;
-    }
-    else
-    {
+    } else {
       continue;
     }
-    if (count == kMaxInputEvents)
-    {
+    if (count == kMaxInputEvents) {
       droppedInputEvents.fetch_add(1);
       continue;
     }
@@ -123,8 +119,7 @@ void IAudioPluginClap::DeliverMidi(const InputEvent& event, int segmentStart)
   HandleMidiMessage(&message);
 }
 
-namespace
-{
+namespace {
 // The host's channel pointers moved on by `offset` frames; channels it did not
 // hand over stay null (the plugin then renders into its own buffer).
 template <typename Sample>
@@ -156,8 +151,7 @@ void IAudioPluginClap::RenderSegment(Sample** host, uint32_t hostChannels, int f
 {
   std::vector<Sample*>& piece = PieceOutputs(host);
   const int limit = MaxBlockFrames();
-  for (int done = from; done < to; done += limit)
-  {
+  for (int done = from; done < to; done += limit) {
     const int frames = to - done < limit ? to - done : limit;
     RenderPiece(*this, Advance(host, hostChannels, piece, done), frames);
   }
@@ -173,8 +167,7 @@ clap_process_status IAudioPluginClap::Process(const clap_process* process)
   double** host64 = output && !host32 ? output->data64 : nullptr;
   const uint32_t channels = output ? output->channel_count : 0;
   // Channels we have no buffer of our own for are silenced, not left as they were.
-  for (uint32_t c = static_cast<uint32_t>(OutputCount()); c < channels; ++c)
-  {
+  for (uint32_t c = static_cast<uint32_t>(OutputCount()); c < channels; ++c) {
     if (host32 && host32[c])
       std::memset(host32[c], 0, sizeof(float) * static_cast<size_t>(frames));
     if (host64 && host64[c])
@@ -192,8 +185,7 @@ clap_process_status IAudioPluginClap::Process(const clap_process* process)
     DrainNotices(0);
     int segmentStart = 0;
     const uint32_t lastFrame = frames > 0 ? static_cast<uint32_t>(frames - 1) : 0;
-    for (int i = 0; i < eventCount; ++i)
-    {
+    for (int i = 0; i < eventCount; ++i) {
       InputEvent& event = inputEvents[i];
       // Times beyond the block (a host error) play at its last frame.
       uint32_t at = event.time > lastFrame ? lastFrame : event.time;
@@ -201,8 +193,7 @@ clap_process_status IAudioPluginClap::Process(const clap_process* process)
         at = static_cast<uint32_t>(segmentStart);
       event.time = at;
       currentEventTime = at;
-      if (event.kind == InputEvent::Kind::Param)
-      {
+      if (event.kind == InputEvent::Kind::Param) {
         // Everything before the change renders with the old value.
         if (host32)
           RenderSegment(host32, channels, segmentStart, static_cast<int>(at));
@@ -210,9 +201,7 @@ clap_process_status IAudioPluginClap::Process(const clap_process* process)
           RenderSegment(host64, channels, segmentStart, static_cast<int>(at));
         segmentStart = static_cast<int>(at);
         ApplyParamEvent(event);
-      }
-      else
-      {
+      } else {
         DeliverMidi(event, segmentStart);
       }
     }
@@ -236,8 +225,7 @@ void IAudioPluginClap::Flush(const clap_input_events* in, const clap_output_even
     DrainNotices(0);
     currentEventTime = 0;
     // No block, no sound: only the parameter changes count.
-    for (int i = 0; i < eventCount; ++i)
-    {
+    for (int i = 0; i < eventCount; ++i) {
       if (inputEvents[i].kind == InputEvent::Kind::Param)
         ApplyParamEvent(inputEvents[i]);
     }
@@ -254,10 +242,8 @@ void IAudioPluginClap::DrainNotices(uint32_t time)
   while (notices.Pop(&notice))
     AddOutput(notice, time);
   uint32_t lostEnds = lostGestureEnds.exchange(0);
-  for (int param = 0; lostEnds != 0; ++param, lostEnds >>= 1)
-  {
-    if (lostEnds & 1u)
-    {
+  for (int param = 0; lostEnds != 0; ++param, lostEnds >>= 1) {
+    if (lostEnds & 1u) {
       Notice end;
       end.kind = NoticeKind::End;
       end.param = param;
@@ -288,27 +274,25 @@ void IAudioPluginClap::AddOutput(const Notice& notice, uint32_t time)
     time = lastOutputTime;
   lastOutputTime = time;
   const int room = kMaxOutputEvents - outputCount;
-  switch (notice.kind)
-  {
-  case NoticeKind::Begin:
-    if ((openGestures & bit) || room < 2)  // room for its end stays
+  switch (notice.kind) {
+    case NoticeKind::Begin:
+      if ((openGestures & bit) || room < 2)  // room for its end stays
+        return;
+      AddGesture(CLAP_EVENT_PARAM_GESTURE_BEGIN, notice.param, time);
+      openGestures |= bit;
       return;
-    AddGesture(CLAP_EVENT_PARAM_GESTURE_BEGIN, notice.param, time);
-    openGestures |= bit;
-    return;
-  case NoticeKind::End:
-    if (!(openGestures & bit))
+    case NoticeKind::End:
+      if (!(openGestures & bit))
+        return;
+      if (room < 1) {
+        lostGestureEnds.fetch_or(bit);  // ends in the next call
+        return;
+      }
+      AddGesture(CLAP_EVENT_PARAM_GESTURE_END, notice.param, time);
+      openGestures &= ~bit;
       return;
-    if (room < 1)
-    {
-      lostGestureEnds.fetch_or(bit);  // ends in the next call
-      return;
-    }
-    AddGesture(CLAP_EVENT_PARAM_GESTURE_END, notice.param, time);
-    openGestures &= ~bit;
-    return;
-  case NoticeKind::Value:
-    break;
+    case NoticeKind::Value:
+      break;
   }
   const bool framed = !notice.fromController && !(openGestures & bit);
   if (room < (framed ? 4 : 2))
@@ -335,8 +319,7 @@ void IAudioPluginClap::AddOutput(const Notice& notice, uint32_t time)
 
 void IAudioPluginClap::PushOutputs(const clap_output_events* out)
 {
-  if (out && out->try_push)
-  {
+  if (out && out->try_push) {
     for (int i = 0; i < outputCount; ++i)
       out->try_push(out, &outputEvents[i].header);
   }

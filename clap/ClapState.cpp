@@ -8,8 +8,7 @@
 #include "clap/IAudioPluginClap.h"
 #include "core/IStateChunk.h"
 
-namespace
-{
+namespace {
 using Guard = std::lock_guard<IReentrantLock>;
 
 // A state far larger than ours is no state of ours; it is not read whole.
@@ -18,8 +17,7 @@ constexpr int kLargestState = 16 * 1024 * 1024;
 bool WriteAll(const clap_ostream* stream, const uint8_t* bytes, int size)
 {
   int done = 0;
-  while (done < size)
-  {
+  while (done < size) {
     const int64_t written = stream->write(stream, bytes + done, static_cast<uint64_t>(size - done));
     if (written <= 0 || written > size - done)
       return false;
@@ -31,8 +29,7 @@ bool WriteAll(const clap_ostream* stream, const uint8_t* bytes, int size)
 bool ReadAll(const clap_istream* stream, IStateChunk* chunk)
 {
   uint8_t buffer[4096];
-  for (;;)
-  {
+  for (;;) {
     const int64_t got = stream->read(stream, buffer, sizeof(buffer));
     if (got == 0)
       return true;
@@ -76,8 +73,7 @@ bool IAudioPluginClap::LoadStateFrom(const clap_istream* stream)
     return false;
   // A CLAP host reads stepped parameters as whole numbers; a state the VST
   // build saved after a typed fraction holds one, which is rounded here.
-  for (int i = 0; i < ParameterCount(); ++i)
-  {
+  for (int i = 0; i < ParameterCount(); ++i) {
     const double value = Parameter(i)->Value();
     const double whole = Parameter(i)->SnappedToStep(value);
     if (whole != value)
@@ -94,14 +90,11 @@ struct ClapStateCalls
     IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
     if (!plug)
       return false;
-    try
-    {
+    try {
       const bool ok = (plug->*member)(stream);
       ClapCalls::AfterMainCall(*plug);
       return ok;
-    }
-    catch (...)
-    {
+    } catch (...) {
       return false;
     }
   }

@@ -6,8 +6,7 @@
 #include "clap/ClapCalls.h"
 #include "clap/ClapPluginFactory.h"
 
-namespace
-{
+namespace {
 using Guard = std::lock_guard<IReentrantLock>;
 
 constexpr int kInitialBlockFrames = 1024;
@@ -17,7 +16,7 @@ constexpr uint32_t kLargestPiece = 8192;
 }  // namespace
 
 IAudioPluginClap::IAudioPluginClap(const clap_host* clapHost, const IAudioPluginConfig& config)
-  : IAudioPlugin(config), host(clapHost)
+    : IAudioPlugin(config), host(clapHost)
 {
   record.desc = ClapIdentity().descriptor;
   record.plugin_data = this;
@@ -139,22 +138,20 @@ const void* IAudioPluginClap::Extension(const char* id) const
     const void* table;
   };
   static const Row kRows[] = {
-    {CLAP_EXT_AUDIO_PORTS, &ClapCalls::kAudioPorts},
-    {CLAP_EXT_NOTE_PORTS, &ClapCalls::kNotePorts},
-    {CLAP_EXT_LATENCY, &ClapCalls::kLatency},
-    {CLAP_EXT_PARAMS, &ClapCalls::kParams},
-    {CLAP_EXT_STATE, &ClapCalls::kState},
-    {CLAP_EXT_PRESET_LOAD, &ClapCalls::kPresetLoad},
-    {CLAP_EXT_PRESET_LOAD_COMPAT, &ClapCalls::kPresetLoad},
+      {CLAP_EXT_AUDIO_PORTS, &ClapCalls::kAudioPorts},
+      {CLAP_EXT_NOTE_PORTS, &ClapCalls::kNotePorts},
+      {CLAP_EXT_LATENCY, &ClapCalls::kLatency},
+      {CLAP_EXT_PARAMS, &ClapCalls::kParams},
+      {CLAP_EXT_STATE, &ClapCalls::kState},
+      {CLAP_EXT_PRESET_LOAD, &ClapCalls::kPresetLoad},
+      {CLAP_EXT_PRESET_LOAD_COMPAT, &ClapCalls::kPresetLoad},
   };
-  for (const Row& row : kRows)
-  {
+  for (const Row& row : kRows) {
     if (std::strcmp(id, row.id) == 0)
       return row.table;
   }
   // The editor's tables only when there is an editor to show.
-  if (Editor())
-  {
+  if (Editor()) {
     if (std::strcmp(id, CLAP_EXT_GUI) == 0)
       return &ClapCalls::kGui;
 #if !defined(_WIN32)
@@ -171,8 +168,7 @@ const void* IAudioPluginClap::Extension(const char* id) const
 
 void IAudioPluginClap::Raise(const Notice& notice)
 {
-  if (OnWalkingThread())
-  {
+  if (OnWalkingThread()) {
     // Raised by the block walk itself (a learned controller): it goes out
     // with the block, at the frame of the event that moved it.
     AddOutput(notice, currentEventTime);
@@ -256,8 +252,7 @@ bool IAudioPluginClap::OnWalkingThread() const
 
 // The record's functions ----------------------------------------------------------
 
-namespace
-{
+namespace {
 // Runs one host call on an instance; no exception leaves it.
 template <typename Result, typename Body>
 Result Call(const clap_plugin* plugin, Result failed, Body body)
@@ -265,12 +260,9 @@ Result Call(const clap_plugin* plugin, Result failed, Body body)
   IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
   if (!plug)
     return failed;
-  try
-  {
+  try {
     return body(*plug);
-  }
-  catch (...)
-  {
+  } catch (...) {
     return failed;
   }
 }

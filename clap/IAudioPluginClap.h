@@ -112,9 +112,9 @@ private:
   bool Init();
   bool Activate(double rate, uint32_t minFrames, uint32_t maxFrames);
   void Deactivate();
-  bool StartProcessing();  // audio thread
-  void StopProcessing();   // audio thread
-  void Reset();            // audio thread
+  bool StartProcessing();                       // audio thread
+  void StopProcessing();                        // audio thread
+  void Reset();                                 // audio thread
   const void* Extension(const char* id) const;  // any thread
   const void* HostExtension(const char* id) const;
 

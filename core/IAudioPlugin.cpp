@@ -12,7 +12,6 @@
 #include <mutex>
 #include <new>
 
-
 namespace {
 
 using Guard = std::lock_guard<IReentrantLock>;

@@ -28,11 +28,11 @@ struct IAudioPluginConfig
   int version = 0;   // major << 16 | minor << 8 | bugfix
   int uniqueId = 0;  // four characters, first in the most significant byte
   int makerId = 0;
-  int latency = 0;   // frames
+  int latency = 0;  // frames
   bool doesMidi = false;
   bool stateChunks = false;
   bool isInstrument = false;
-  int apiKind = 0;   // 0: the VST 2.4 adapter
+  int apiKind = 0;  // 0: the VST 2.4 adapter
 };
 
 // One supported channel configuration.

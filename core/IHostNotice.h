@@ -15,6 +15,6 @@ struct IHostNotice
   };
 
   Kind kind = Kind::Automate;
-  int index = 0;        // the parameter, for the edit kinds
-  double value = 0.0;   // the normalized value, for Automate
+  int index = 0;       // the parameter, for the edit kinds
+  double value = 0.0;  // the normalized value, for Automate
 };

@@ -28,12 +28,10 @@ void IHostNoticeQueue::Raise(const IHostNotice& notice)
 {
   if (lock.HeldByThisThread())
     Queue(notice);
-  else if (OnPluginThread())
-  {
+  else if (OnPluginThread()) {
     std::lock_guard<IReentrantLock> hold(lock);  // the release leaves it queued
     Queue(notice);
-  }
-  else if (deliver)
+  } else if (deliver)
     deliver(context, notice);
 }
 
@@ -47,14 +45,12 @@ IHostNotice* IHostNoticeQueue::LatestAutomationOf(int index)
 
 void IHostNoticeQueue::Queue(const IHostNotice& notice)
 {
-  if (count < kCapacity)
-  {
+  if (count < kCapacity) {
     pending[count++] = notice;
     return;
   }
   const bool automation = notice.kind == IHostNotice::Kind::Automate;
-  if (IHostNotice* earlier = automation ? LatestAutomationOf(notice.index) : nullptr)
-  {
+  if (IHostNotice* earlier = automation ? LatestAutomationOf(notice.index) : nullptr) {
     earlier->value = notice.value;
     return;
   }
@@ -63,8 +59,7 @@ void IHostNoticeQueue::Queue(const IHostNotice& notice)
 
 void IHostNoticeQueue::Release(IReentrantLock& released)
 {
-  if (count == 0 || !deliver || OnPluginThread())
-  {
+  if (count == 0 || !deliver || OnPluginThread()) {
     if (!deliver)
       count = 0;
     released.ReleaseNow();

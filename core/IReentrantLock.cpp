@@ -8,8 +8,7 @@ void IReentrantLock::NoteAcquired()
 
 void IReentrantLock::Lock()
 {
-  if (const WaitHook hook = waitHook.load(std::memory_order_acquire))
-  {
+  if (const WaitHook hook = waitHook.load(std::memory_order_acquire)) {
     if (TryLock())
       return;
     hook(this);
@@ -28,8 +27,7 @@ bool IReentrantLock::TryLock()
 
 void IReentrantLock::Unlock()
 {
-  if (depth == 1 && releaseHandler)
-  {
+  if (depth == 1 && releaseHandler) {
     releaseHandler->Release(*this);
     return;
   }

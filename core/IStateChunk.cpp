@@ -134,7 +134,8 @@ bool IStateChunk::PutString(const char* text)
     text = "";
   }
   size_t length = strlen(text);
-  if (length > static_cast<size_t>(INT32_MAX - 4) || static_cast<int64_t>(size) + 4 + static_cast<int64_t>(length) > INT32_MAX) {
+  if (length > static_cast<size_t>(INT32_MAX - 4) ||
+      static_cast<int64_t>(size) + 4 + static_cast<int64_t>(length) > INT32_MAX) {
     return false;
   }
   int oldSize = size;

@@ -7,25 +7,30 @@ namespace {
 
 constexpr unsigned int kBackspace = 8;
 
-bool IsDigitOrSign(unsigned int c) {
+bool IsDigitOrSign(unsigned int c)
+{
   return (c >= '0' && c <= '9') || c == '-' || c == '+';
 }
 
-double TypedPlainValue(const IParameter& param, const char* text) {
+double TypedPlainValue(const IParameter& param, const char* text)
+{
   const char* typed = text != nullptr ? text : "";
   if (param.Kind() == KindBool || param.Kind() == KindEnum) {
     int value = 0;
     return param.LookupDisplayText(typed, &value) ? static_cast<double>(value) : 0.0;
   }
   double value = 0.0;
-  if (!ParseDecimal(typed, &value)) value = 0.0;
+  if (!ParseDecimal(typed, &value))
+    value = 0.0;
   return param.NegateDisplay() ? -value : value;
 }
 
 }  // namespace
 
-bool EntryAcceptsCharacter(int kind, unsigned int character) {
-  if (character == kBackspace) return true;
+bool EntryAcceptsCharacter(int kind, unsigned int character)
+{
+  if (character == kBackspace)
+    return true;
   switch (kind) {
     case KindBool:
     case KindInt:
@@ -38,6 +43,7 @@ bool EntryAcceptsCharacter(int kind, unsigned int character) {
   }
 }
 
-double TypedEntryValue(const IParameter& param, const char* text) {
+double TypedEntryValue(const IParameter& param, const char* text)
+{
   return param.NormalizedFrom(TypedPlainValue(param, text));
 }

@@ -4,7 +4,8 @@
 
 // Shows one frame of an image strip, chosen by the value: value 0 the first
 // frame, 1 the last, rounding half up in between.
-class IBitmapControl : public IControl {
+class IBitmapControl : public IControl
+{
 public:
   // Plugin constructor. Spans the strip's width and one frame's height from (x, y).
   IBitmapControl(IAudioPlugin* plugin, int x, int y, int paramIndex, const IImageStrip& strip,

@@ -2,9 +2,11 @@
 
 IContactControl::IContactControl(IAudioPlugin* owner, int x, int y, int param, const IImageStrip& imageStrip,
                                  const IImageBlend& imageBlend)
-    : ISwitchControl(owner, x, y, param, imageStrip, imageBlend) {}
+    : ISwitchControl(owner, x, y, param, imageStrip, imageBlend)
+{}
 
-void IContactControl::PointerUp(int, int, const IPointerState*) {
+void IContactControl::PointerUp(int, int, const IPointerState*)
+{
   SetValue(0.0);
   MarkDirty(true);
 }

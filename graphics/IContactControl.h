@@ -2,7 +2,8 @@
 #include "graphics/ISwitchControl.h"
 
 // A momentary push: the switch's step while held, back to 0 on release.
-class IContactControl : public ISwitchControl {
+class IContactControl : public ISwitchControl
+{
 public:
   // Plugin constructor.
   IContactControl(IAudioPlugin* plugin, int x, int y, int paramIndex, const IImageStrip& strip,

@@ -9,32 +9,41 @@
 #include "graphics/ITextControl.h"
 
 IControl::IControl(IAudioPlugin* owner, const IBounds& b, int param, const IImageBlend& imageBlend)
-    : plugin(owner), bounds(b), hitBounds(b), paramIndex(param), blend(imageBlend) {}
+    : plugin(owner), bounds(b), hitBounds(b), paramIndex(param), blend(imageBlend)
+{}
 
 IControl::~IControl() {}
 
-void IControl::PointerDown(int, int, const IPointerState* state) {
-  if (state && state->right) ShowParameterPrompt();
+void IControl::PointerDown(int, int, const IPointerState* state)
+{
+  if (state && state->right)
+    ShowParameterPrompt();
 }
 
 void IControl::PointerUp(int, int, const IPointerState*) {}
 
 void IControl::PointerDrag(int, int, int, int, const IPointerState*) {}
 
-void IControl::DoubleClick(int, int, const IPointerState*) {
+void IControl::DoubleClick(int, int, const IPointerState*)
+{
   const double d = defaultValue.load();
-  if (d < 0.0) return;
+  if (d < 0.0)
+    return;
   value.store(d);
   MarkDirty(true);
 }
 
-void IControl::WheelTurn(int, int, const IPointerState* state, int notches) {
+void IControl::WheelTurn(int, int, const IPointerState* state, int notches)
+{
   const bool fine = state && state->Fine();
   value.store(value.load() + notches * (fine ? 0.001 : 0.01));
   MarkDirty(true);
 }
 
-bool IControl::KeyPress(int, int, int) { return false; }
+bool IControl::KeyPress(int, int, int)
+{
+  return false;
+}
 
 void IControl::PointerHover(int, int, const IPointerState*) {}
 
@@ -42,7 +51,8 @@ void IControl::PointerLeave() {}
 
 // repaintAgain is raised before dirty, so a paint that marks the control
 // painted in between can never swallow the change (see MarkPainted).
-void IControl::ApplyPlugValue(double v) {
+void IControl::ApplyPlugValue(double v)
+{
   if (defaultValue.load() < 0.0) {
     value.store(v);
     defaultValue.store(v);
@@ -56,25 +66,32 @@ void IControl::ApplyPlugValue(double v) {
 
 void IControl::ApplyEntryText(const char*) {}
 
-void IControl::SetHidden(bool h) {
+void IControl::SetHidden(bool h)
+{
   hidden = h;
   repaintAgain.store(true);
   MarkDirty(false);
 }
 
-void IControl::SetDimmed(bool d) {
+void IControl::SetDimmed(bool d)
+{
   dimmed = d;
   blend.weight = d ? 0.25f : 1.0f;
   MarkDirty(false);
 }
 
-bool IControl::HitTest(int x, int y) { return hitBounds.Contains(x, y); }
+bool IControl::HitTest(int x, int y)
+{
+  return hitBounds.Contains(x, y);
+}
 
-void IControl::MarkDirty(bool pushToPlugin) {
+void IControl::MarkDirty(bool pushToPlugin)
+{
   const double v = value.load();
   value.store(minValue > v ? minValue : (maxValue < v ? maxValue : v));
   dirty.store(true);
-  if (!pushToPlugin || !plugin || paramIndex < 0) return;
+  if (!pushToPlugin || !plugin || paramIndex < 0)
+    return;
   // Through the editor, which frames the value in an edit gesture for the host.
   IGraphics* editor = IGraphics::AttachedTo(plugin);
   if (editor) {
@@ -82,30 +99,41 @@ void IControl::MarkDirty(bool pushToPlugin) {
   } else {
     plugin->ParameterFromEditor(paramIndex, value.load());
   }
-  if (valueReadout) ShowValueInReadout();
+  if (valueReadout)
+    ShowValueInReadout();
 }
 
 // A value stored by another thread after the exchange below raised
 // repaintAgain first, so the second look keeps the control dirty.
-void IControl::MarkPainted() {
+void IControl::MarkPainted()
+{
   dirty.store(repaintAgain.exchange(false));
-  if (repaintAgain.load()) dirty.store(true);
+  if (repaintAgain.load())
+    dirty.store(true);
 }
 
-bool IControl::NeedsPaint() { return dirty.load(); }
+bool IControl::NeedsPaint()
+{
+  return dirty.load();
+}
 
-void IControl::ApplyTypedValue(double v) {
-  if (value.load() == v) return;
+void IControl::ApplyTypedValue(double v)
+{
+  if (value.load() == v)
+    return;
   value.store(v);
   repaintAgain.store(true);
   MarkDirty(true);
 }
 
-void IControl::ShowParameterPrompt() {
-  if (paramIndex < 0 || promptDisabled || !plugin) return;
+void IControl::ShowParameterPrompt()
+{
+  if (paramIndex < 0 || promptDisabled || !plugin)
+    return;
   IParameter* param = plugin->Parameter(paramIndex);
   IGraphics* editor = IGraphics::AttachedTo(plugin);
-  if (!param || !editor) return;
+  if (!param || !editor)
+    return;
   IBounds rect = bounds;
   if (param->DisplayTextCount() == 0) {
     const int cx = bounds.CentreX(), cy = bounds.CentreY();
@@ -116,9 +144,11 @@ void IControl::ShowParameterPrompt() {
 }
 
 // Readout writers hold plugLock, so they take turns on the readout's text.
-void IControl::ShowValueInReadout() {
+void IControl::ShowValueInReadout()
+{
   IParameter* param = plugin->Parameter(paramIndex);
-  if (!param) return;
+  if (!param)
+    return;
   std::lock_guard<IReentrantLock> guard(plugin->plugLock);
   char display[kParameterTextSize] = {};
   param->FormatCurrentDisplay(display);

@@ -14,7 +14,8 @@ class ITextControl;
 // normalised value (0..1) and sends it to the plugin when the user changes it.
 // value, defaultValue, dirty and repaintAgain are atomics: the plugin side
 // stores into them from other threads while the GUI thread paints.
-class IControl {
+class IControl
+{
 public:
   // Plugin constructor.
   IControl(IAudioPlugin* plugin, const IBounds& bounds, int paramIndex = -1,
@@ -84,7 +85,11 @@ public:
   void SetEntryLimit(int limit) { entryLimit = limit; }
   double MinValue() const { return minValue; }
   double MaxValue() const { return maxValue; }
-  void SetValueRange(double lo, double hi) { minValue = lo; maxValue = hi; }
+  void SetValueRange(double lo, double hi)
+  {
+    minValue = lo;
+    maxValue = hi;
+  }
   bool PromptDisabled() const { return promptDisabled; }
   void SetPromptDisabled(bool d) { promptDisabled = d; }
   bool DoubleClickAsPress() const { return doubleClickAsPress; }

@@ -2,24 +2,32 @@
 
 #include "core/IAudioPlugin.h"
 
-void IEditGesture::Begin(int paramIndex) {
+void IEditGesture::Begin(int paramIndex)
+{
   End();
-  if (plugin == nullptr || paramIndex < 0) return;
+  if (plugin == nullptr || paramIndex < 0)
+    return;
   plugin->HostBeginEdit(paramIndex);
   openParam = paramIndex;
 }
 
-void IEditGesture::End() {
-  if (openParam < 0) return;
+void IEditGesture::End()
+{
+  if (openParam < 0)
+    return;
   const int ending = openParam;
   openParam = -1;
   plugin->HostEndEdit(ending);
 }
 
-void IEditGesture::Send(int paramIndex, double normalized) {
-  if (plugin == nullptr) return;
+void IEditGesture::Send(int paramIndex, double normalized)
+{
+  if (plugin == nullptr)
+    return;
   const bool framed = paramIndex != openParam;
-  if (framed) plugin->HostBeginEdit(paramIndex);
+  if (framed)
+    plugin->HostBeginEdit(paramIndex);
   plugin->ParameterFromEditor(paramIndex, normalized);
-  if (framed) plugin->HostEndEdit(paramIndex);
+  if (framed)
+    plugin->HostEndEdit(paramIndex);
 }

@@ -7,7 +7,8 @@
 // chosen value) is framed by a gesture of its own.
 class IAudioPlugin;
 
-class IEditGesture {
+class IEditGesture
+{
 public:
   // Editor constructor.
   explicit IEditGesture(IAudioPlugin* plugin) : plugin(plugin) {}

@@ -7,7 +7,8 @@ class RasterCachedFont;
 // Process-wide list of fonts keyed by (size, orientation, style, face), the
 // face compared byte for byte. Quality and colours are not part of the key.
 // Entries are only added; fonts are deleted when the library is unloaded.
-class IFontCache {
+class IFontCache
+{
 public:
   static IFontCache& Instance();
   ~IFontCache();
@@ -21,7 +22,8 @@ public:
 
 private:
   IFontCache() = default;
-  struct Entry {
+  struct Entry
+  {
     int size;
     int orientation;
     int style;

@@ -9,73 +9,124 @@
 #include "graphics/RasterSysBitmap.h"
 
 IGraphics::IGraphics(IAudioPlugin* owner, int w, int h, int rate)
-    : plugin(owner), width(w), height(h), frameRate(rate), gesture(owner) {}
+    : plugin(owner), width(w), height(h), frameRate(rate), gesture(owner)
+{}
 
-IGraphics::~IGraphics() {
+IGraphics::~IGraphics()
+{
   DeleteControls();
   ReleaseBackBuffer();
 }
 
-void IGraphics::ReleaseBackBuffer() {
+void IGraphics::ReleaseBackBuffer()
+{
   delete backBuffer;
   backBuffer = nullptr;
 }
 
 // ---- window operations: the core has no window, so these do nothing ----
-bool IGraphics::PresentRegion(const IBounds*) { return true; }
+bool IGraphics::PresentRegion(const IBounds*)
+{
+  return true;
+}
 void IGraphics::AbortTextEntry() {}
-bool IGraphics::HasWindow() { return GetNativeWindow() != nullptr; }
-int IGraphics::ShowMessage(const char*, const char*, int) { return 0; }
-IChoiceMenu* IGraphics::ShowChoiceMenu(IChoiceMenu*, IBounds*) { return nullptr; }
+bool IGraphics::HasWindow()
+{
+  return GetNativeWindow() != nullptr;
+}
+int IGraphics::ShowMessage(const char*, const char*, int)
+{
+  return 0;
+}
+IChoiceMenu* IGraphics::ShowChoiceMenu(IChoiceMenu*, IBounds*)
+{
+  return nullptr;
+}
 void IGraphics::OpenTextEntry(IControl*, ITextStyle*, IBounds*, const char*, IParameter*) {}
-void IGraphics::GetHostFolder(std::string& out) { out.clear(); }
-void IGraphics::GetPluginFolder(std::string& out) { out.clear(); }
-void IGraphics::GetDesktopFolder(std::string& out) { out.clear(); }
-void IGraphics::ChooseFile(std::string& fileName, int, std::string&, const char*) { fileName.clear(); }
-bool IGraphics::ChooseColour(IArgbColor*, const char*) { return false; }
-bool IGraphics::OpenWebAddress(const char*, const char*, const char*, const char*) { return false; }
-void* IGraphics::OpenEditorWindow(void*) { return nullptr; }
+void IGraphics::GetHostFolder(std::string& out)
+{
+  out.clear();
+}
+void IGraphics::GetPluginFolder(std::string& out)
+{
+  out.clear();
+}
+void IGraphics::GetDesktopFolder(std::string& out)
+{
+  out.clear();
+}
+void IGraphics::ChooseFile(std::string& fileName, int, std::string&, const char*)
+{
+  fileName.clear();
+}
+bool IGraphics::ChooseColour(IArgbColor*, const char*)
+{
+  return false;
+}
+bool IGraphics::OpenWebAddress(const char*, const char*, const char*, const char*)
+{
+  return false;
+}
+void* IGraphics::OpenEditorWindow(void*)
+{
+  return nullptr;
+}
 void IGraphics::CloseEditorWindow() {}
-void* IGraphics::GetNativeWindow() { return nullptr; }
+void* IGraphics::GetNativeWindow()
+{
+  return nullptr;
+}
 void IGraphics::HidePointer() {}
 void IGraphics::ShowPointer() {}
-RasterBitmap* IGraphics::LoadImageResource(int, const char*) { return nullptr; }
+RasterBitmap* IGraphics::LoadImageResource(int, const char*)
+{
+  return nullptr;
+}
 void IGraphics::HostIdle() {}
 void IGraphics::PluginClosing() {}
 
 // ---- content ----
-int IGraphics::AddControl(IControl* control) {
+int IGraphics::AddControl(IControl* control)
+{
   controls.push_back(control);
   return static_cast<int>(controls.size()) - 1;
 }
 
-IGraphics* IGraphics::AttachedTo(const IAudioPlugin* plugin) {
+IGraphics* IGraphics::AttachedTo(const IAudioPlugin* plugin)
+{
   return plugin ? dynamic_cast<IGraphics*>(plugin->Editor()) : nullptr;
 }
 
-IControl* IGraphics::Control(int index) const {
-  if (index < 0 || index >= static_cast<int>(controls.size())) return nullptr;
+IControl* IGraphics::Control(int index) const
+{
+  if (index < 0 || index >= static_cast<int>(controls.size()))
+    return nullptr;
   return controls[static_cast<size_t>(index)];
 }
 
-void IGraphics::SetBackdrop(int id, const char* name) {
+void IGraphics::SetBackdrop(int id, const char* name)
+{
   const IImageStrip strip = LoadImageStrip(id, name, 1, false);
   IControl* background = new IBitmapControl(plugin, 0, 0, -1, strip, IImageBlend(BlendReplace, 1.0f));
   controls.insert(controls.begin(), background);
 }
 
-void IGraphics::DeleteControls() {
+void IGraphics::DeleteControls()
+{
   while (!controls.empty()) {
     delete controls.back();
     controls.pop_back();
   }
 }
 
-void IGraphics::MarkAllDirty() {
-  for (IControl* c : controls) c->MarkDirty(false);
+void IGraphics::MarkAllDirty()
+{
+  for (IControl* c : controls)
+    c->MarkDirty(false);
 }
 
-void IGraphics::SetEditorSize(int w, int h) {
+void IGraphics::SetEditorSize(int w, int h)
+{
   width = w;
   height = h;
   ReleaseCapture();
@@ -83,58 +134,74 @@ void IGraphics::SetEditorSize(int w, int h) {
   delete backBuffer;
   backBuffer = nullptr;
   CreateBackBuffer();
-  if (plugin) plugin->EditorResized(w, h);
+  if (plugin)
+    plugin->EditorResized(w, h);
 }
 
 // ---- painting ----
-bool IGraphics::CollectDirtyRegion(IBounds* region) {
+bool IGraphics::CollectDirtyRegion(IBounds* region)
+{
   bool any = false;
   for (IControl* c : controls) {
-    if (!c->NeedsPaint()) continue;
+    if (!c->NeedsPaint())
+      continue;
     *region = region->Union(c->Bounds());
     any = true;
   }
   return any;
 }
 
-bool IGraphics::PaintRegion(const IBounds* region) {
-  if (controls.empty()) return true;
+bool IGraphics::PaintRegion(const IBounds* region)
+{
+  if (controls.empty())
+    return true;
   paintRegion = *region;
   for (IControl* c : controls) {
-    if (!c->IsHidden() && region->Intersects(c->Bounds())) c->Paint(this);
+    if (!c->IsHidden() && region->Intersects(c->Bounds()))
+      c->Paint(this);
     c->MarkPainted();
   }
-  if (PaintHook hook = paintHook.load()) hook(this);
+  if (PaintHook hook = paintHook.load())
+    hook(this);
   return PresentRegion(region);
 }
 
 // ---- pointer and keys ----
-void IGraphics::ForgetCapture() {
+void IGraphics::ForgetCapture()
+{
   capturedControl = -1;
   lastPointerX = -1;
   lastPointerY = -1;
 }
 
-void IGraphics::ReleaseCapture() {
+void IGraphics::ReleaseCapture()
+{
   ForgetCapture();
   gesture.End();
 }
 
-int IGraphics::FindControlAt(int x, int y, bool hover) {
-  if (capturedControl >= 0) return capturedControl;
+int IGraphics::FindControlAt(int x, int y, bool hover)
+{
+  if (capturedControl >= 0)
+    return capturedControl;
   for (int i = static_cast<int>(controls.size()) - 1; i >= 0; --i) {
     IControl* c = controls[static_cast<size_t>(i)];
-    if (c->IsHidden()) continue;
-    if (!((hover && c->HoverWhileDimmed()) || !c->IsDimmed())) continue;
-    if (c->HitTest(x, y)) return i;
+    if (c->IsHidden())
+      continue;
+    if (!((hover && c->HoverWhileDimmed()) || !c->IsDimmed()))
+      continue;
+    if (c->HitTest(x, y))
+      return i;
   }
   return -1;
 }
 
-void IGraphics::RoutePointerDown(int x, int y, const IPointerState* state) {
+void IGraphics::RoutePointerDown(int x, int y, const IPointerState* state)
+{
   ReleaseCapture();
   const int i = FindControlAt(x, y, false);
-  if (i < 0) return;
+  if (i < 0)
+    return;
   capturedControl = i;
   lastPointerX = x;
   lastPointerY = y;
@@ -146,35 +213,44 @@ void IGraphics::RoutePointerDown(int x, int y, const IPointerState* state) {
 
 // Only the press's gesture ends here: a release without one (after a double
 // click, or a lost capture) ends nothing.
-void IGraphics::RoutePointerUp(int x, int y, const IPointerState* state) {
+void IGraphics::RoutePointerUp(int x, int y, const IPointerState* state)
+{
   const int i = FindControlAt(x, y, false);
   ForgetCapture();
-  if (i >= 0) controls[static_cast<size_t>(i)]->PointerUp(x, y, state);
+  if (i >= 0)
+    controls[static_cast<size_t>(i)]->PointerUp(x, y, state);
   gesture.End();
 }
 
-void IGraphics::RouteCaptureLost() {
+void IGraphics::RouteCaptureLost()
+{
   IControl* c = Control(capturedControl);
   const int x = lastPointerX, y = lastPointerY;
   ForgetCapture();
   const IPointerState noButtons;
-  if (c) c->PointerUp(x, y, &noButtons);
+  if (c)
+    c->PointerUp(x, y, &noButtons);
   gesture.End();
 }
 
-void IGraphics::RoutePointerDrag(int x, int y, const IPointerState* state) {
-  if (capturedControl < 0) return;
+void IGraphics::RoutePointerDrag(int x, int y, const IPointerState* state)
+{
+  if (capturedControl < 0)
+    return;
   const int dx = x - lastPointerX, dy = y - lastPointerY;
-  if (dx == 0 && dy == 0) return;
+  if (dx == 0 && dy == 0)
+    return;
   lastPointerX = x;
   lastPointerY = y;
   controls[static_cast<size_t>(capturedControl)]->PointerDrag(x, y, dx, dy, state);
 }
 
-bool IGraphics::RouteDoubleClick(int x, int y, const IPointerState* state) {
+bool IGraphics::RouteDoubleClick(int x, int y, const IPointerState* state)
+{
   ReleaseCapture();
   const int i = FindControlAt(x, y, false);
-  if (i < 0) return false;
+  if (i < 0)
+    return false;
   IControl* c = controls[static_cast<size_t>(i)];
   if (c->DoubleClickAsPress()) {
     capturedControl = i;
@@ -188,8 +264,10 @@ bool IGraphics::RouteDoubleClick(int x, int y, const IPointerState* state) {
   return false;
 }
 
-bool IGraphics::RouteHover(int x, int y, const IPointerState* state) {
-  if (!hoverEnabled) return false;
+bool IGraphics::RouteHover(int x, int y, const IPointerState* state)
+{
+  if (!hoverEnabled)
+    return false;
   const int i = FindControlAt(x, y, true);
   if (i >= 0) {
     lastPointerX = x;
@@ -202,40 +280,52 @@ bool IGraphics::RouteHover(int x, int y, const IPointerState* state) {
   return true;
 }
 
-void IGraphics::RouteLeave() {
-  for (IControl* c : controls) c->PointerLeave();
+void IGraphics::RouteLeave()
+{
+  for (IControl* c : controls)
+    c->PointerLeave();
   hoverControl = -1;
 }
 
-bool IGraphics::RouteKeyPress(int x, int y, int key) {
+bool IGraphics::RouteKeyPress(int x, int y, int key)
+{
   const int i = FindControlAt(x, y, false);
-  if (i < 1) return false;
+  if (i < 1)
+    return false;
   return controls[static_cast<size_t>(i)]->KeyPress(x, y, key);
 }
 
 // ---- parameter synchronisation ----
 
-void IGraphics::ApplyParameterFromPlug(int paramIndex, double value, bool normalized) {
+void IGraphics::ApplyParameterFromPlug(int paramIndex, double value, bool normalized)
+{
   if (!normalized) {
     const IParameter* p = plugin ? plugin->Parameter(paramIndex) : nullptr;
-    if (!p) return;
+    if (!p)
+      return;
     value = p->NormalizedFrom(value);
   }
   for (IControl* c : controls)
-    if (c->ParamIndex() == paramIndex) c->ApplyPlugValue(value);
+    if (c->ParamIndex() == paramIndex)
+      c->ApplyPlugValue(value);
 }
 
-void IGraphics::ApplyControlValue(int controlIndex, double normalized) {
+void IGraphics::ApplyControlValue(int controlIndex, double normalized)
+{
   IControl* c = Control(controlIndex);
-  if (c) c->ApplyPlugValue(normalized);
+  if (c)
+    c->ApplyPlugValue(normalized);
 }
 
-void IGraphics::SendControlValue(int paramIndex, double normalized) {
+void IGraphics::SendControlValue(int paramIndex, double normalized)
+{
   gesture.Send(paramIndex, normalized);
 }
 
-void IGraphics::PromptForParameter(IControl* control, IParameter* param, IBounds* rect) {
-  if (!control || !param || !rect) return;
+void IGraphics::PromptForParameter(IControl* control, IParameter* param, IBounds* rect)
+{
+  if (!control || !param || !rect)
+    return;
   const int n = param->DisplayTextCount();
   const bool choice = param->Kind() == KindEnum || (param->Kind() == KindBool && n > 0);
   if (!choice) {
@@ -252,9 +342,11 @@ void IGraphics::PromptForParameter(IControl* control, IParameter* param, IBounds
     menu.AddEntry(text, std::string(text) == current ? ChoiceChecked : 0);
   }
   IChoiceMenu* chosen = ShowChoiceMenu(&menu, rect);
-  if (!chosen) return;
+  if (!chosen)
+    return;
   const double v = param->NormalizedFrom(static_cast<double>(chosen->chosenIndex));
-  if (v == control->Value()) return;
+  if (v == control->Value())
+    return;
   control->SetValue(v);
   control->MarkDirty(true);
   control->RaiseRepaintAgain();

@@ -29,7 +29,8 @@ class RasterSysBitmap;
 // box 0, no file, no colour, no web page, no menu choice): a window that has
 // no such service (X11) inherits them rather than pretending.
 // It is the plugin's editor (IEditor). Takes no lock of its own.
-class IGraphics : public IEditor {
+class IGraphics : public IEditor
+{
 public:
   // Plugin constructor.
   IGraphics(IAudioPlugin* plugin, int width, int height, int frameRate);
@@ -53,8 +54,7 @@ public:
   // GUI thread. Window: shows menu at anchor; answers the menu holding the choice, or null.
   virtual IChoiceMenu* ShowChoiceMenu(IChoiceMenu* menu, IBounds* anchor);
   // GUI thread. Window: text-entry box over rect prefilled with text.
-  virtual void OpenTextEntry(IControl* control, ITextStyle* style, IBounds* rect, const char* text,
-                             IParameter* param);
+  virtual void OpenTextEntry(IControl* control, ITextStyle* style, IBounds* rect, const char* text, IParameter* param);
   // GUI thread. Window: folders, each with its trailing backslash where the window says so.
   virtual void GetHostFolder(std::string& out);
   virtual void GetPluginFolder(std::string& out);
@@ -64,8 +64,7 @@ public:
   // GUI thread. Window: colour chooser; alpha is left as it is.
   virtual bool ChooseColour(IArgbColor* colour, const char* prompt);
   // GUI thread. Window: opens a web address after an optional confirmation.
-  virtual bool OpenWebAddress(const char* address, const char* title, const char* confirmText,
-                              const char* errorText);
+  virtual bool OpenWebAddress(const char* address, const char* title, const char* confirmText, const char* errorText);
   // GUI thread. Window: creates the editor window inside the host's parent.
   void* OpenEditorWindow(void* parent) override;
   // GUI thread. Window.

@@ -9,7 +9,8 @@
 #include "graphics/RasterCachedFont.h"
 #include "graphics/RasterSysBitmap.h"
 
-IImageStrip IGraphics::LoadImageStrip(int id, const char* name, int frames, bool horizontal) {
+IImageStrip IGraphics::LoadImageStrip(int id, const char* name, int frames, bool horizontal)
+{
   IImageCache& cache = IImageCache::Instance();
   bool found = false;
   RasterBitmap* bitmap = cache.Find(id, &found);
@@ -27,16 +28,20 @@ IImageStrip IGraphics::LoadImageStrip(int id, const char* name, int frames, bool
   return strip;
 }
 
-void IGraphics::CreateBackBuffer() {
+void IGraphics::CreateBackBuffer()
+{
   delete backBuffer;
   backBuffer = new RasterSysBitmap(width, height);
 }
 
 bool IGraphics::BlitStripFrame(const IImageStrip* strip, const IBounds* dest, int srcX, int srcY,
-                               const IImageBlend* blend) {
-  if (!strip || !dest || !strip->bitmap || !backBuffer) return false;
+                               const IImageBlend* blend)
+{
+  if (!strip || !dest || !strip->bitmap || !backBuffer)
+    return false;
   const IBounds clip = dest->Intersection(paintRegion);
-  if (clip.Empty()) return true;
+  if (clip.Empty())
+    return true;
   // 64-bit on the way: extreme bounds must not overflow the offsets.
   const long long sx = static_cast<long long>(srcX) + clip.left - dest->left;
   const long long sy = static_cast<long long>(srcY) + clip.top - dest->top;
@@ -50,33 +55,42 @@ bool IGraphics::BlitStripFrame(const IImageStrip* strip, const IBounds* dest, in
   float weight = 1.0f;
   if (blend) {
     weight = blend->weight;
-    if (blend->mode == BlendReplace) useAlpha = false;
-    else if (blend->mode == BlendAdditive) mode = RasterBlitAdd;
-    else if (blend->mode == BlendDodge) mode = RasterBlitDodge;
+    if (blend->mode == BlendReplace)
+      useAlpha = false;
+    else if (blend->mode == BlendAdditive)
+      mode = RasterBlitAdd;
+    else if (blend->mode == BlendDodge)
+      mode = RasterBlitDodge;
   }
   RasterBlit(backBuffer, strip->bitmap, clip.left, clip.top, static_cast<int>(sx), static_cast<int>(sy),
              static_cast<int>(w), static_cast<int>(h), weight, mode, useAlpha);
   return true;
 }
 
-bool IGraphics::RenderText(ITextStyle* style, const char* text, const IBounds* rect) {
-  if (!rect) return false;
+bool IGraphics::RenderText(ITextStyle* style, const char* text, const IBounds* rect)
+{
+  if (!rect)
+    return false;
   IBounds r = *rect;
   return DrawOrMeasureText(style, text, &r, false);
 }
 
-bool IGraphics::MeasureText(ITextStyle* style, const char* text, IBounds* rect) {
+bool IGraphics::MeasureText(ITextStyle* style, const char* text, IBounds* rect)
+{
   return DrawOrMeasureText(style, text, rect, true);
 }
 
 namespace {
-RasterCachedFont* ResolveFont(ITextStyle* style) {
-  if (style->cachedFont) return style->cachedFont;
+RasterCachedFont* ResolveFont(ITextStyle* style)
+{
+  if (style->cachedFont)
+    return style->cachedFont;
   IFontCache& cache = IFontCache::Instance();
   RasterCachedFont* font = cache.Find(style->size, style->orientation, style->style, style->face);
   if (!font) {
     font = RasterCreateFont(*style);  // outside the lock; a refusal is not cached
-    if (!font) return nullptr;
+    if (!font)
+      return nullptr;
     cache.Add(style->size, style->orientation, style->style, style->face, font);
   }
   style->cachedFont = font;
@@ -84,17 +98,24 @@ RasterCachedFont* ResolveFont(ITextStyle* style) {
 }
 }  // namespace
 
-bool IGraphics::DrawOrMeasureText(ITextStyle* style, const char* text, IBounds* rect, bool measure) {
-  if (!text || !text[0]) return true;
-  if (!style || !rect) return false;
+bool IGraphics::DrawOrMeasureText(ITextStyle* style, const char* text, IBounds* rect, bool measure)
+{
+  if (!text || !text[0])
+    return true;
+  if (!style || !rect)
+    return false;
   RasterCachedFont* font = ResolveFont(style);
-  if (!font) return false;
+  if (!font)
+    return false;
   const uint32_t colour = style->color.Packed();
   font->SetTextColour(colour);
   int flags = RasterTextNoClip;
-  if ((colour >> 24) != 255u) flags |= RasterTextUseAlpha;
-  if (style->align == AlignCentre) flags |= RasterTextCentre;
-  else if (style->align != AlignNear) flags |= RasterTextRight;
+  if ((colour >> 24) != 255u)
+    flags |= RasterTextUseAlpha;
+  if (style->align == AlignCentre)
+    flags |= RasterTextCentre;
+  else if (style->align != AlignNear)
+    flags |= RasterTextRight;
 
   if (!measure) {
     RasterTextRect r;
@@ -105,7 +126,8 @@ bool IGraphics::DrawOrMeasureText(ITextStyle* style, const char* text, IBounds* 
     return font->DrawString(backBuffer, text, &r, flags);
   }
   RasterTextRect extent;
-  if (!font->DrawString(backBuffer, text, &extent, flags | RasterTextMeasure)) return false;
+  if (!font->DrawString(backBuffer, text, &extent, flags | RasterTextMeasure))
+    return false;
   const int textWidth = extent.right - extent.left;
   const int textHeight = extent.bottom - extent.top;
   if (style->align == AlignNear) {

@@ -2,9 +2,16 @@
 #include <cstdint>
 
 // Compositing mode of a control's image; unknown modes behave as BlendOver.
-enum IBlendMode { BlendOver = 0, BlendReplace = 1, BlendAdditive = 2, BlendDodge = 3 };
+enum IBlendMode
+{
+  BlendOver = 0,
+  BlendReplace = 1,
+  BlendAdditive = 2,
+  BlendDodge = 3
+};
 
-struct IImageBlend {
+struct IImageBlend
+{
   int32_t mode = BlendOver;
   float weight = 1.0f;
 

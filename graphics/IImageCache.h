@@ -7,7 +7,8 @@ class RasterBitmap;
 // Process-wide list of decoded images keyed by resource id alone, shared by
 // every editor. Entries are only added; the bitmaps are deleted when the
 // library is unloaded. The lock is held only for a lookup or an append.
-class IImageCache {
+class IImageCache
+{
 public:
   static IImageCache& Instance();
   ~IImageCache();
@@ -21,7 +22,8 @@ public:
 
 private:
   IImageCache() = default;
-  struct Entry {
+  struct Entry
+  {
     int id;
     RasterBitmap* bitmap;
   };

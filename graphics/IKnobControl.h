@@ -1,11 +1,16 @@
 #pragma once
 #include "graphics/IControl.h"
 
-enum IKnobDirection { KnobVertical = 0, KnobHorizontal = 1 };
+enum IKnobDirection
+{
+  KnobVertical = 0,
+  KnobHorizontal = 1
+};
 
 // Turns pointer drags into value changes: gearing control heights (or widths)
 // of drag cover the whole range, ten times that with shift or ctrl.
-class IKnobControl : public IControl {
+class IKnobControl : public IControl
+{
 public:
   // Plugin constructor.
   IKnobControl(IAudioPlugin* plugin, const IBounds& bounds, int paramIndex, int direction, double gearing);

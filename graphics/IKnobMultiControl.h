@@ -3,7 +3,8 @@
 #include "graphics/IKnobControl.h"
 
 // A knob painted from an image strip, one frame per position.
-class IKnobMultiControl : public IKnobControl {
+class IKnobMultiControl : public IKnobControl
+{
 public:
   // Plugin constructor. Spans the strip's width and one frame's height from (x, y).
   IKnobMultiControl(IAudioPlugin* plugin, int x, int y, int paramIndex, const IImageStrip& strip,

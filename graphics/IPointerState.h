@@ -1,7 +1,8 @@
 #pragma once
 
 // Mouse buttons and modifier keys at the moment of a mouse event.
-struct IPointerState {
+struct IPointerState
+{
   bool left = false;
   bool right = false;
   bool shift = false;

@@ -2,7 +2,8 @@
 #include "graphics/IBitmapControl.h"
 
 // A press steps through the strip's states and wraps around to 0.
-class ISwitchControl : public IBitmapControl {
+class ISwitchControl : public IBitmapControl
+{
 public:
   // Plugin constructor.
   ISwitchControl(IAudioPlugin* plugin, int x, int y, int paramIndex, const IImageStrip& strip,

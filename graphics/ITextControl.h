@@ -4,7 +4,8 @@
 
 // Shows a line of text. The text is handed over through ITextHandover, so a
 // new text from the plugin side never frees storage a paint is reading.
-class ITextControl : public IControl {
+class ITextControl : public IControl
+{
 public:
   // Plugin constructor.
   ITextControl(IAudioPlugin* plugin, const IBounds& bounds, const ITextStyle& style, const char* text);

@@ -6,7 +6,8 @@
 // and without allocation: a sequence counter guards fixed storage, so a
 // reader never sees released memory and retries while a write is under way.
 // Texts longer than kCapacity - 1 bytes are cut.
-class ITextHandover {
+class ITextHandover
+{
 public:
   static constexpr int kCapacity = 128;
 
@@ -20,7 +21,8 @@ public:
   bool Equals(const char* text) const;
 
   // The moments at which a write or a read can be overtaken by another thread.
-  enum class Step {
+  enum class Step
+  {
     kWriteHalfDone,  // a writer has stored half the words of its text
     kWriteWaits,     // a writer found another write under way and waits for it
     kReadHalfDone,   // a reader has copied half the words
@@ -34,8 +36,10 @@ public:
   static void SetStepHook(StepHook hook) { stepHook.store(hook); }
 
 private:
-  void Reached(Step step) const {
-    if (const StepHook hook = stepHook.load(std::memory_order_acquire)) hook(this, step);
+  void Reached(Step step) const
+  {
+    if (const StepHook hook = stepHook.load(std::memory_order_acquire))
+      hook(this, step);
   }
 
   static inline std::atomic<StepHook> stepHook{nullptr};

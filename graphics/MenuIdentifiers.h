@@ -9,7 +9,8 @@
 
 #include "graphics/IChoiceMenu.h"
 
-struct IMenuBlock {
+struct IMenuBlock
+{
   IChoiceMenu* menu;
   int first;  // identifier of the menu's entry 0
 };

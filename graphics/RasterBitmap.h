@@ -3,7 +3,8 @@
 
 // A 32-bit bitmap of straight-alpha 0xAARRGGBB pixels, rows top to bottom.
 // A bitmap whose storage could not be made reports zero size and no pixels.
-class RasterBitmap {
+class RasterBitmap
+{
 public:
   virtual ~RasterBitmap() = default;
   virtual int Width() const = 0;

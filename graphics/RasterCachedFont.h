@@ -4,7 +4,8 @@
 class RasterBitmap;
 
 // Format flags of RasterCachedFont::DrawString.
-enum RasterTextFlag {
+enum RasterTextFlag
+{
   RasterTextLeftTop = 0,
   RasterTextCentre = 1,
   RasterTextRight = 2,
@@ -13,7 +14,8 @@ enum RasterTextFlag {
   RasterTextMeasure = 16   // answer the text's extent in the rectangle, draw nothing
 };
 
-struct RasterTextRect {
+struct RasterTextRect
+{
   int left = 0;
   int top = 0;
   int right = 0;
@@ -24,7 +26,8 @@ struct RasterTextRect {
 // Windows it wraps a GDI font; on Linux a FreeType face found through
 // fontconfig, sized and placed as the Windows font mapper does, which
 // several editors' threads may draw with at once. GUI thread on Windows.
-class RasterCachedFont {
+class RasterCachedFont
+{
 public:
   // nativeFont is an HFONT on Windows, the FreeType face's holder on Linux;
   // ownsHandle makes the font delete it.

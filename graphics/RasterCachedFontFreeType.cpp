@@ -21,7 +21,8 @@ namespace {
 
 // The native font handle of this build. Faces are not safe to use from two
 // threads at once, and two editors may draw with one cached font.
-struct FreeTypeFont {
+struct FreeTypeFont
+{
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   int ascent = 0;   // pixels above the baseline, as the Windows metrics give them
@@ -30,15 +31,19 @@ struct FreeTypeFont {
   double escapement = 0.0;  // radians, counter-clockwise
   std::mutex lock;
 
-  ~FreeTypeFont() {
-    if (face) FT_Done_Face(face);
-    if (library) FT_Done_FreeType(library);
+  ~FreeTypeFont()
+  {
+    if (face)
+      FT_Done_Face(face);
+    if (library)
+      FT_Done_FreeType(library);
   }
 };
 
 // Windows cell metrics: the font's Windows ascent and descent, or the
 // horizontal header's when a font leaves them empty.
-void CellUnits(FT_Face face, int* ascent, int* descent) {
+void CellUnits(FT_Face face, int* ascent, int* descent)
+{
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
     *ascent = os2->usWinAscent;
@@ -49,13 +54,15 @@ void CellUnits(FT_Face face, int* ascent, int* descent) {
   }
 }
 
-int RoundedScale(int units, int ppem, int unitsPerEm) {
+int RoundedScale(int units, int ppem, int unitsPerEm)
+{
   return static_cast<int>(std::lround(static_cast<double>(units) * ppem / unitsPerEm));
 }
 
 // A positive size is the cell height (ascent + descent), a negative one the
 // em height, zero the system's default, as for a Windows font.
-bool SetSize(FreeTypeFont* font, int size) {
+bool SetSize(FreeTypeFont* font, int size)
+{
   FT_Face face = font->face;
   int ascentUnits = 0, descentUnits = 0;
   CellUnits(face, &ascentUnits, &descentUnits);
@@ -63,69 +70,90 @@ bool SetSize(FreeTypeFont* font, int size) {
   const int cell = ascentUnits + descentUnits > 0 ? ascentUnits + descentUnits : upem;
   constexpr int kDefaultCell = 12;
   int ppem = 0;
-  if (size < 0) ppem = -size;
-  else ppem = RoundedScale(size > 0 ? size : kDefaultCell, upem, cell);
-  if (ppem < 1) ppem = 1;
-  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0) return false;
+  if (size < 0)
+    ppem = -size;
+  else
+    ppem = RoundedScale(size > 0 ? size : kDefaultCell, upem, cell);
+  if (ppem < 1)
+    ppem = 1;
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0)
+    return false;
   font->ascent = RoundedScale(ascentUnits, ppem, upem);
   font->descent = RoundedScale(descentUnits, ppem, upem);
   return true;
 }
 
 // Texts are single-byte: Windows-1252, as the Windows builds draw them.
-uint32_t CodePointOf(unsigned char byte) {
-  static const uint16_t kHighControls[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  if (byte >= 0x80 && byte < 0xA0) return kHighControls[byte - 0x80];
+uint32_t CodePointOf(unsigned char byte)
+{
+  static const uint16_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                             0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                             0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  if (byte >= 0x80 && byte < 0xA0)
+    return kHighControls[byte - 0x80];
   return byte;
 }
 
 // A text split where DrawText breaks lines (no single-line restriction).
-std::vector<std::string> LinesOf(const char* text) {
+std::vector<std::string> LinesOf(const char* text)
+{
   std::vector<std::string> lines(1);
   for (const char* c = text; *c; ++c) {
-    if (*c == '\r' && c[1] == '\n') continue;
-    if (*c == '\n' || *c == '\r') lines.emplace_back();
-    else lines.back() += *c;
+    if (*c == '\r' && c[1] == '\n')
+      continue;
+    if (*c == '\n' || *c == '\r')
+      lines.emplace_back();
+    else
+      lines.back() += *c;
   }
   return lines;
 }
 
-FT_Int32 LoadFlags(const FreeTypeFont& font) {
+FT_Int32 LoadFlags(const FreeTypeFont& font)
+{
   return font.monochrome ? (FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) : (FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL);
 }
 
-int AdvanceOf(FreeTypeFont& font, unsigned char byte) {
-  if (FT_Load_Char(font.face, CodePointOf(byte), LoadFlags(font)) != 0) return 0;
+int AdvanceOf(FreeTypeFont& font, unsigned char byte)
+{
+  if (FT_Load_Char(font.face, CodePointOf(byte), LoadFlags(font)) != 0)
+    return 0;
   return static_cast<int>((font.face->glyph->advance.x + 32) >> 6);
 }
 
 // Whole-pixel advances of a line's characters, taken before any turn.
-std::vector<int> AdvancesOf(FreeTypeFont& font, const std::string& line) {
+std::vector<int> AdvancesOf(FreeTypeFont& font, const std::string& line)
+{
   std::vector<int> advances;
   advances.reserve(line.size());
-  for (unsigned char c : line) advances.push_back(AdvanceOf(font, c));
+  for (unsigned char c : line)
+    advances.push_back(AdvanceOf(font, c));
   return advances;
 }
 
-int Sum(const std::vector<int>& values) {
+int Sum(const std::vector<int>& values)
+{
   int total = 0;
-  for (int v : values) total += v;
+  for (int v : values)
+    total += v;
   return total;
 }
 
-struct Ink {
+struct Ink
+{
   uint32_t rgb;
-  uint32_t alpha;  // 0..255, the colour's strength
+  uint32_t alpha;       // 0..255, the colour's strength
   RasterTextRect clip;  // pixels outside stay untouched
 };
 
-void Plot(RasterBitmap* bitmap, int x, int y, uint32_t coverage, const Ink& ink) {
-  if (x < ink.clip.left || y < ink.clip.top || x >= ink.clip.right || y >= ink.clip.bottom) return;
+void Plot(RasterBitmap* bitmap, int x, int y, uint32_t coverage, const Ink& ink)
+{
+  if (x < ink.clip.left || y < ink.clip.top || x >= ink.clip.right || y >= ink.clip.bottom)
+    return;
   const uint32_t weight = (coverage * ink.alpha + 127) / 255;
-  if (weight == 0) return;
+  if (weight == 0)
+    return;
   uint32_t& pixel = bitmap->Pixels()[y * bitmap->RowPixels() + x];
   uint32_t out = pixel & 0xFF000000u;
   for (int shift = 0; shift <= 16; shift += 8) {
@@ -135,29 +163,35 @@ void Plot(RasterBitmap* bitmap, int x, int y, uint32_t coverage, const Ink& ink)
   pixel = out;
 }
 
-void PaintGlyph(RasterBitmap* bitmap, const FT_GlyphSlot glyph, int originX, int originY, const Ink& ink) {
+void PaintGlyph(RasterBitmap* bitmap, const FT_GlyphSlot glyph, int originX, int originY, const Ink& ink)
+{
   const FT_Bitmap& b = glyph->bitmap;
   const int left = originX + glyph->bitmap_left;
   const int top = originY - glyph->bitmap_top;
   for (unsigned row = 0; row < b.rows; ++row) {
     const unsigned char* line = b.buffer + static_cast<long>(row) * b.pitch;
     for (unsigned col = 0; col < b.width; ++col) {
-      const uint32_t coverage = b.pixel_mode == FT_PIXEL_MODE_MONO ? ((line[col / 8] >> (7 - col % 8)) & 1) * 255u
-                                                                    : line[col];
-      if (coverage) Plot(bitmap, left + static_cast<int>(col), top + static_cast<int>(row), coverage, ink);
+      const uint32_t coverage =
+          b.pixel_mode == FT_PIXEL_MODE_MONO ? ((line[col / 8] >> (7 - col % 8)) & 1) * 255u : line[col];
+      if (coverage)
+        Plot(bitmap, left + static_cast<int>(col), top + static_cast<int>(row), coverage, ink);
     }
   }
 }
 
 // Pen start of a line inside rect, as DrawText aligns it.
-int LineStart(const RasterTextRect& rect, int lineWidth, int flags) {
-  if (flags & RasterTextCentre) return (rect.left + rect.right - lineWidth) / 2;
-  if (flags & RasterTextRight) return rect.right - lineWidth;
+int LineStart(const RasterTextRect& rect, int lineWidth, int flags)
+{
+  if (flags & RasterTextCentre)
+    return (rect.left + rect.right - lineWidth) / 2;
+  if (flags & RasterTextRight)
+    return rect.right - lineWidth;
   return rect.left;
 }
 
 void DrawLine(FreeTypeFont& font, RasterBitmap* bitmap, const std::string& line, const std::vector<int>& advances,
-              double startX, double startY, const Ink& ink) {
+              double startX, double startY, const Ink& ink)
+{
   const FT_Render_Mode mode = font.monochrome ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
   const double along = std::cos(font.escapement), up = std::sin(font.escapement);
   // The baseline lies ascent below the line's top, turned with the text.
@@ -175,7 +209,8 @@ void DrawLine(FreeTypeFont& font, RasterBitmap* bitmap, const std::string& line,
 }
 
 // Turns every glyph loaded after it by the font's escapement.
-void SetTurn(FreeTypeFont& font) {
+void SetTurn(FreeTypeFont& font)
+{
   if (font.escapement == 0.0) {
     FT_Set_Transform(font.face, nullptr, nullptr);
     return;
@@ -192,14 +227,19 @@ void SetTurn(FreeTypeFont& font) {
 }  // namespace
 
 RasterCachedFont::RasterCachedFont(void* font, bool owns, bool native)
-    : nativeFont(font), ownsHandle(owns), nativeRendering(native) {}
+    : nativeFont(font), ownsHandle(owns), nativeRendering(native)
+{}
 
-RasterCachedFont::~RasterCachedFont() {
-  if (ownsHandle) delete static_cast<FreeTypeFont*>(nativeFont);
+RasterCachedFont::~RasterCachedFont()
+{
+  if (ownsHandle)
+    delete static_cast<FreeTypeFont*>(nativeFont);
 }
 
-bool RasterCachedFont::DrawString(RasterBitmap* destination, const char* text, RasterTextRect* rect, int flags) {
-  if (!text || !rect || !nativeFont) return false;
+bool RasterCachedFont::DrawString(RasterBitmap* destination, const char* text, RasterTextRect* rect, int flags)
+{
+  if (!text || !rect || !nativeFont)
+    return false;
   FreeTypeFont& font = *static_cast<FreeTypeFont*>(nativeFont);
   std::lock_guard<std::mutex> hold(font.lock);
   const std::vector<std::string> lines = LinesOf(text);
@@ -208,7 +248,8 @@ bool RasterCachedFont::DrawString(RasterBitmap* destination, const char* text, R
   int widest = 0;
   for (const std::string& line : lines) {
     advances.push_back(AdvancesOf(font, line));
-    if (Sum(advances.back()) > widest) widest = Sum(advances.back());
+    if (Sum(advances.back()) > widest)
+      widest = Sum(advances.back());
   }
 
   if (flags & RasterTextMeasure) {
@@ -216,7 +257,8 @@ bool RasterCachedFont::DrawString(RasterBitmap* destination, const char* text, R
     rect->bottom = rect->top + lineHeight * static_cast<int>(lines.size());
     return true;
   }
-  if (!destination || !destination->Pixels()) return false;
+  if (!destination || !destination->Pixels())
+    return false;
   Ink ink = {colour & 0xFFFFFFu, (flags & RasterTextUseAlpha) ? colour >> 24 : 255u, {}};
   ink.clip.right = destination->Width();
   ink.clip.bottom = destination->Height();
@@ -239,14 +281,17 @@ bool RasterCachedFont::DrawString(RasterBitmap* destination, const char* text, R
   return true;
 }
 
-RasterCachedFont* RasterCreateFont(const ITextStyle& style) {
+RasterCachedFont* RasterCreateFont(const ITextStyle& style)
+{
   char face[32];
   std::memcpy(face, style.face, sizeof face);
   face[31] = 0;
   RasterFontFile file;
-  if (!RasterFindFontFile(face, style.style == TextBold, style.style == TextItalic, &file)) return nullptr;
+  if (!RasterFindFontFile(face, style.style == TextBold, style.style == TextItalic, &file))
+    return nullptr;
   FreeTypeFont* font = new (std::nothrow) FreeTypeFont;
-  if (!font) return nullptr;
+  if (!font)
+    return nullptr;
   if (FT_Init_FreeType(&font->library) != 0 ||
       FT_New_Face(font->library, file.path.c_str(), file.index, &font->face) != 0 || !SetSize(font, style.size)) {
     delete font;

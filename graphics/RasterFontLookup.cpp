@@ -5,7 +5,8 @@
 
 namespace {
 
-struct StandIn {
+struct StandIn
+{
   const char* face;
   const char* replacement;
 };
@@ -17,14 +18,18 @@ constexpr StandIn kStandIns[] = {
 
 // A configuration of our own, so the host's fontconfig state is never
 // touched, released when the library is unloaded.
-class PrivateFontConfig {
+class PrivateFontConfig
+{
 public:
-  static FcConfig* Get() {
+  static FcConfig* Get()
+  {
     static PrivateFontConfig instance;
     return instance.config;
   }
-  ~PrivateFontConfig() {
-    if (config) FcConfigDestroy(config);
+  ~PrivateFontConfig()
+  {
+    if (config)
+      FcConfigDestroy(config);
   }
 
 private:
@@ -32,9 +37,11 @@ private:
   FcConfig* config;
 };
 
-FcPattern* MatchFamily(FcConfig* config, const char* family, bool bold, bool italic) {
+FcPattern* MatchFamily(FcConfig* config, const char* family, bool bold, bool italic)
+{
   FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return nullptr;
+  if (!pattern)
+    return nullptr;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -48,16 +55,20 @@ FcPattern* MatchFamily(FcConfig* config, const char* family, bool bold, bool ita
 }
 
 // Face names compare without regard to case, as the Windows font mapper does.
-bool HasFamily(FcPattern* match, const char* family) {
+bool HasFamily(FcPattern* match, const char* family)
+{
   FcChar8* found = nullptr;
   for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &found) == FcResultMatch; ++i)
-    if (strcasecmp(reinterpret_cast<const char*>(found), family) == 0) return true;
+    if (strcasecmp(reinterpret_cast<const char*>(found), family) == 0)
+      return true;
   return false;
 }
 
-bool FileOf(FcPattern* match, RasterFontFile* out) {
+bool FileOf(FcPattern* match, RasterFontFile* out)
+{
   FcChar8* file = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) return false;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch)
+    return false;
   int index = 0;
   FcPatternGetInteger(match, FC_INDEX, 0, &index);
   out->path = reinterpret_cast<const char*>(file);
@@ -67,16 +78,21 @@ bool FileOf(FcPattern* match, RasterFontFile* out) {
 
 }  // namespace
 
-const char* RasterFontStandIn(const char* face) {
-  if (!face) return nullptr;
+const char* RasterFontStandIn(const char* face)
+{
+  if (!face)
+    return nullptr;
   for (const StandIn& s : kStandIns)
-    if (strcasecmp(s.face, face) == 0) return s.replacement;
+    if (strcasecmp(s.face, face) == 0)
+      return s.replacement;
   return nullptr;
 }
 
-bool RasterFindFontFile(const char* face, bool bold, bool italic, RasterFontFile* out) {
+bool RasterFindFontFile(const char* face, bool bold, bool italic, RasterFontFile* out)
+{
   FcConfig* config = PrivateFontConfig::Get();
-  if (!face || !out || !config) return false;
+  if (!face || !out || !config)
+    return false;
   FcPattern* match = MatchFamily(config, face, bold, italic);
   const char* standIn = RasterFontStandIn(face);
   if (match && standIn && !HasFamily(match, face)) {
@@ -86,7 +102,8 @@ bool RasterFindFontFile(const char* face, bool bold, bool italic, RasterFontFile
       match = replaced;
     }
   }
-  if (!match) return false;
+  if (!match)
+    return false;
   const bool found = FileOf(match, out);
   FcPatternDestroy(match);
   return found;

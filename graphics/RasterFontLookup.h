@@ -2,7 +2,8 @@
 #include <string>
 
 // Where a font face lives on this machine, found through fontconfig.
-struct RasterFontFile {
+struct RasterFontFile
+{
   std::string path;
   int index = 0;  // face within a collection file
 };

@@ -5,7 +5,8 @@
 #include "graphics/RasterBitmap.h"
 
 // A decoded image in plain memory, rows packed without padding.
-class RasterMemBitmap : public RasterBitmap {
+class RasterMemBitmap : public RasterBitmap
+{
 public:
   // Any thread. The pixels are left unset; a failed allocation gives an empty bitmap.
   RasterMemBitmap(int width, int height);

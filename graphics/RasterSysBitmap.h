@@ -6,7 +6,8 @@
 // The editor's back buffer: rows top to bottom, each padded to a multiple of
 // 4 pixels. On Windows a 32-bit top-down DIB section selected into a memory
 // DC compatible with the screen; natively plain memory. GUI thread.
-class RasterSysBitmap : public RasterBitmap {
+class RasterSysBitmap : public RasterBitmap
+{
 public:
   RasterSysBitmap(int width, int height);
   ~RasterSysBitmap() override;
@@ -26,7 +27,7 @@ private:
   int height = 0;
   int rowPixels = 0;
   uint32_t* pixels = nullptr;
-  void* drawingContext = nullptr;  // HDC on Windows
-  void* systemBitmap = nullptr;    // HBITMAP on Windows, the pixel block natively
+  void* drawingContext = nullptr;                   // HDC on Windows
+  void* systemBitmap = nullptr;                     // HBITMAP on Windows, the pixel block natively
   [[maybe_unused]] void* previousBitmap = nullptr;  // what the DC held before ours (Windows)
 };

@@ -2,13 +2,16 @@
 
 #include "graphics/RasterSysBitmap.h"
 
-RasterSysBitmap::RasterSysBitmap(int w, int h) {
-  if (w <= 0 || h <= 0) return;
+RasterSysBitmap::RasterSysBitmap(int w, int h)
+{
+  if (w <= 0 || h <= 0)
+    return;
   const int stride = (w + 3) & ~3;
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
   ReleaseDC(nullptr, screen);
-  if (!dc) return;
+  if (!dc)
+    return;
 
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -20,7 +23,8 @@ RasterSysBitmap::RasterSysBitmap(int w, int h) {
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap || !bits) {
-    if (bitmap) DeleteObject(bitmap);
+    if (bitmap)
+      DeleteObject(bitmap);
     DeleteDC(dc);
     return;
   }
@@ -33,12 +37,17 @@ RasterSysBitmap::RasterSysBitmap(int w, int h) {
   rowPixels = stride;
 }
 
-RasterSysBitmap::~RasterSysBitmap() {
-  if (!drawingContext) return;
+RasterSysBitmap::~RasterSysBitmap()
+{
+  if (!drawingContext)
+    return;
   HDC dc = static_cast<HDC>(drawingContext);
   SelectObject(dc, static_cast<HGDIOBJ>(previousBitmap));
   DeleteObject(static_cast<HGDIOBJ>(systemBitmap));
   DeleteDC(dc);
 }
 
-void RasterSysBitmap::FlushNativeDrawing() { GdiFlush(); }
+void RasterSysBitmap::FlushNativeDrawing()
+{
+  GdiFlush();
+}

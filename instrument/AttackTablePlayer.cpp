@@ -5,8 +5,7 @@
 #include <cstring>
 #include <new>
 
-namespace
-{
+namespace {
 double* CopyOf(const double* table)
 {
   double* copy = new (std::nothrow) double[kAttackTableLength];
@@ -16,7 +15,10 @@ double* CopyOf(const double* table)
 }
 
 // Position of sample p in the table at a rate without a rule of its own.
-double TablePosition(int p, double fs) { return p * 96000.0 / fs; }
+double TablePosition(int p, double fs)
+{
+  return p * 96000.0 / fs;
+}
 
 // Largest p whose table position is still inside the table.
 int LastIndexAt(double fs)
@@ -52,23 +54,16 @@ void AttackTablePlayer::SetSampleRate(double fs)
     return;
   sampleRate = fs;
   const double whole = std::floor(fs);
-  if (whole == 96000.0)
-  {
+  if (whole == 96000.0) {
     reading = Reading::EveryEntry;
     lastIndex = 570;
-  }
-  else if (whole == 48000.0)
-  {
+  } else if (whole == 48000.0) {
     reading = Reading::EverySecondEntry;
     lastIndex = 285;
-  }
-  else if (whole == 44100.0)
-  {
+  } else if (whole == 44100.0) {
     reading = Reading::Interpolated44k1;
     lastIndex = 261;
-  }
-  else
-  {
+  } else {
     reading = Reading::InterpolatedOther;
     lastIndex = LastIndexAt(fs);
   }
@@ -86,8 +81,7 @@ double AttackTablePlayer::NextSample()
   int p = position;
   if (position < INT_MAX)
     ++position;
-  if (p > lastIndex)
-  {
+  if (p > lastIndex) {
     if (finished)
       return 0.0;
     // Only a lower rate set during the attack lands here: the attack is
@@ -96,8 +90,7 @@ double AttackTablePlayer::NextSample()
     p = lastIndex;
   }
   double sample = 0.0;
-  switch (reading)
-  {
+  switch (reading) {
     case Reading::EveryEntry:
       sample = Mix(lowAccentTable[p], highAccentTable[p]);
       break;
@@ -111,8 +104,7 @@ double AttackTablePlayer::NextSample()
       sample = InterpolatedSample(TablePosition(p, sampleRate));
       break;
   }
-  if (p == lastIndex)
-  {
+  if (p == lastIndex) {
     lastValue = sample;
     finished = 1;
   }

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-namespace
-{
+namespace {
 // Every entry unbound, as a constant: the table is right before any code runs.
 template <size_t... I>
 constexpr std::array<std::atomic<int>, sizeof...(I)> Unbound(std::index_sequence<I...>)
@@ -13,12 +12,11 @@ constexpr std::array<std::atomic<int>, sizeof...(I)> Unbound(std::index_sequence
 }  // namespace
 
 std::array<std::atomic<int>, kBoundParameterCount> controllerBindings =
-  Unbound(std::make_index_sequence<kBoundParameterCount>());
+    Unbound(std::make_index_sequence<kBoundParameterCount>());
 
 void UnbindController(int cc)
 {
-  for (auto& binding : controllerBindings)
-  {
+  for (auto& binding : controllerBindings) {
     int expected = cc;
     binding.compare_exchange_strong(expected, -1);
   }

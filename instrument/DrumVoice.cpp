@@ -5,8 +5,7 @@
 #include <cmath>
 #include <new>
 
-namespace
-{
+namespace {
 constexpr double kLevelTime = 0.094;               // s, level and output high-pass time constant
 constexpr double kOutputWeight = 0.07708;          // 0.82 x kLevelTime: output high-pass gain 0.82
 constexpr double kGlideDepth = 15.0;               // Hz above the base frequency at the hand-over
@@ -31,8 +30,8 @@ inline void RotateRing(double& x, double& y, double c, double d)
 
 // The output stage of one sample: tone, level and output filters, plus the
 // decaying tail.
-inline double FilterWithTail(FirstOrderSection& tone, FirstOrderSection& level, FirstOrderSection& output,
-                             double& tail, double tailStep, double raw)
+inline double FilterWithTail(FirstOrderSection& tone, FirstOrderSection& level, FirstOrderSection& output, double& tail,
+                             double tailStep, double raw)
 {
   const double filtered = output.Process(level.Process(tone.Process(raw)));
   tail = FlushTiny(tail * tailStep);
@@ -71,8 +70,7 @@ void DrumVoice::SizeGlideTable()
   glideTableFilled = 0;
   const double wanted = std::ceil(glideLength);
   const int entries = wanted <= kMaxGlideTableEntries ? static_cast<int>(wanted) : 0;
-  if (entries > glideTableCapacity)
-  {
+  if (entries > glideTableCapacity) {
     glideTable.reset(new (std::nothrow) double[2 * static_cast<size_t>(entries)]);
     glideTableCapacity = glideTable ? entries : 0;
   }
@@ -119,8 +117,7 @@ void DrumVoice::Trigger()
   // The previous hit carries on only as a decaying tail, so a retrigger never jumps.
   tailLevel = lastOutput;
   UpdateHitFactors();
-  if (baseFrequency != glideTableFrequency)
-  {
+  if (baseFrequency != glideTableFrequency) {
     glideTableFrequency = baseFrequency;
     glideTableFilled = 0;
   }
@@ -160,8 +157,7 @@ double DrumVoice::RenderSample()
     return FilterAndAddTail(NextAttackSample());
   if (ringSamples < glideLength)
     return FilterAndAddTail(NextGlideSample());
-  if (ringY == 0.0 && IsAtRest())
-  {
+  if (ringY == 0.0 && IsAtRest()) {
     AdvanceRing(1);
     lastOutput = 0.0;
     return 0.0;
@@ -172,26 +168,17 @@ double DrumVoice::RenderSample()
 void DrumVoice::RenderSamples(double* out, int frames)
 {
   int done = 0;
-  while (done < frames)
-  {
-    if (phase == 0)
-    {
+  while (done < frames) {
+    if (phase == 0) {
       out[done++] = FilterAndAddTail(NextAttackSample());
-    }
-    else if (ringSamples < glideLength)
-    {
+    } else if (ringSamples < glideLength) {
       done += RenderGlideRun(out + done, frames - done);
-    }
-    else
-    {
-      if (IsAtRest())
-      {
+    } else {
+      if (IsAtRest()) {
         std::fill(out + done, out + frames, 0.0);
         AdvanceRing(frames - done);
         lastOutput = 0.0;
-      }
-      else
-      {
+      } else {
         RenderRingingRun(out + done, frames - done);
       }
       return;
@@ -231,8 +218,7 @@ double DrumVoice::GlideFrequency(int n) const
 // them, later ones read them back.
 void DrumVoice::GlideAngle(int n, double& cosW, double& sinW)
 {
-  if (n < glideTableFilled)
-  {
+  if (n < glideTableFilled) {
     cosW = glideTable[2 * n];
     sinW = glideTable[2 * n + 1];
     return;
@@ -240,8 +226,7 @@ void DrumVoice::GlideAngle(int n, double& cosW, double& sinW)
   const double w = 2.0 * pi * GlideFrequency(n) / sampleRate;
   cosW = std::cos(w);
   sinW = std::sin(w);
-  if (n == glideTableFilled && n < glideTableEntries)
-  {
+  if (n == glideTableFilled && n < glideTableEntries) {
     glideTable[2 * n] = cosW;
     glideTable[2 * n + 1] = sinW;
     ++glideTableFilled;
@@ -269,16 +254,12 @@ int DrumVoice::RenderGlideRun(double* out, int frames)
   const double r = ringDecayFactor, tailStep = tailFactor;
   int n = ringSamples, i = 0;
   const double* const angles = glideTable.get();
-  for (; i < frames && n < glideLength; ++i)
-  {
+  for (; i < frames && n < glideLength; ++i) {
     double cosW, sinW;
-    if (n < glideTableFilled)
-    {
+    if (n < glideTableFilled) {
       cosW = angles[2 * n];
       sinW = angles[2 * n + 1];
-    }
-    else
-    {
+    } else {
       GlideAngle(n, cosW, sinW);
     }
     RotateRing(s.x, s.y, r * cosW, r * sinW);
@@ -300,8 +281,7 @@ void DrumVoice::RenderRingingRun(double* out, int frames)
 {
   RunState s = BeginRun();
   const double c = ringCos, d = ringSin, tailStep = tailFactor;
-  for (int i = 0; i < frames; ++i)
-  {
+  for (int i = 0; i < frames; ++i) {
     RotateRing(s.x, s.y, c, d);
     s.last = FilterWithTail(s.tone, s.level, s.output, s.tail, tailStep, s.y);
     out[i] = s.last;

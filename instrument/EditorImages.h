@@ -3,13 +3,13 @@
 // resource id and its file. The one list the editor, the Windows resource
 // script and the native build's embedding all read (the script through the
 // preprocessor, CMake by matching the lines), so keep each entry on one line.
-#define TAMBLOR_EDITOR_IMAGES(IMAGE)                                         \
-  IMAGE(kKnobImage, 101, "resources/img/knob.png")                           \
-  IMAGE(kBackgroundImage, 102, "resources/img/background.png")               \
-  IMAGE(kPadImage, 103, "resources/img/IContactControl_x2.png")              \
-  IMAGE(kSwitchImage, 104, "resources/img/ISwitchControl_x2.png")            \
-  IMAGE(kHitLampImage, 105, "resources/img/waveform.png")                    \
-  IMAGE(kLearnImage, 106, "resources/img/learn.png")                         \
+#define TAMBLOR_EDITOR_IMAGES(IMAGE)                              \
+  IMAGE(kKnobImage, 101, "resources/img/knob.png")                \
+  IMAGE(kBackgroundImage, 102, "resources/img/background.png")    \
+  IMAGE(kPadImage, 103, "resources/img/IContactControl_x2.png")   \
+  IMAGE(kSwitchImage, 104, "resources/img/ISwitchControl_x2.png") \
+  IMAGE(kHitLampImage, 105, "resources/img/waveform.png")         \
+  IMAGE(kLearnImage, 106, "resources/img/learn.png")              \
   IMAGE(kClearImage, 107, "resources/img/clear.png")
 
 #ifndef RC_INVOKED

@@ -12,8 +12,7 @@ RasterBitmap* LoadEmbeddedImage(int id, const char* name)
 {
   if (!ImageNameIsPng(name))
     return nullptr;
-  for (int i = 0; i < kEmbeddedImageCount; ++i)
-  {
+  for (int i = 0; i < kEmbeddedImageCount; ++i) {
     const EmbeddedImage& image = kEmbeddedImages[i];
     if (image.id == id)
       return DecodeImageResource(image.bytes, image.size);

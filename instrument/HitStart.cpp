@@ -3,8 +3,8 @@
 #include "graphics/IGraphics.h"
 #include "instrument/DrumVoice.h"
 
-void StartHit(DrumVoice& voice, int note, double velocity, int& samplesSinceHit, int& hitLampOff,
-              IGraphics* editor, int hitLampIndex)
+void StartHit(DrumVoice& voice, int note, double velocity, int& samplesSinceHit, int& hitLampOff, IGraphics* editor,
+              int hitLampIndex)
 {
   voice.note = note;
   voice.velocity = velocity;

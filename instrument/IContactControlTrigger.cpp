@@ -4,9 +4,8 @@
 
 IContactControlTrigger::IContactControlTrigger(IAudioPlugin* plugin, int x, int y, const IImageStrip& strip,
                                                PadHitRequests* hits)
-  : IContactControl(plugin, x, y, -1, strip), hits(hits)
-{
-}
+    : IContactControl(plugin, x, y, -1, strip), hits(hits)
+{}
 
 void IContactControlTrigger::PointerDown(int, int, const IPointerState*)
 {

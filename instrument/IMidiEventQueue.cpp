@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
+namespace {
 // Storage goes in whole pages of 4096 bytes: 512 events of 8 bytes.
 constexpr long long kEventsPerPage = 4096 / sizeof(IMidiEvent);
 static_assert(sizeof(IMidiEvent) == 8, "events are stored as 8-byte records");
@@ -59,27 +58,22 @@ void IMidiEventQueue::DropPlayed()
 
 void IMidiEventQueue::Add(const IMidiEvent& event)
 {
-  if (event.sampleOffset > horizon)
-  {
+  if (event.sampleOffset > horizon) {
     ++droppedBeyondHorizon;
     return;
   }
   if (count >= capacity)
     DropPlayed();
-  if (count >= capacity)
-  {
+  if (count >= capacity) {
     ++droppedWhenFull;
     return;
   }
   int slot = count;
-  if (count > readPosition && event.sampleOffset < events[count - 1].sampleOffset)
-  {
+  if (count > readPosition && event.sampleOffset < events[count - 1].sampleOffset) {
     // Behind the last stored event: after the latest one not later than it.
     slot = readPosition;
-    for (int i = count - 2; i >= readPosition; --i)
-    {
-      if (events[i].sampleOffset <= event.sampleOffset)
-      {
+    for (int i = count - 2; i >= readPosition; --i) {
+      if (events[i].sampleOffset <= event.sampleOffset) {
         slot = i + 1;
         break;
       }
@@ -96,8 +90,7 @@ void IMidiEventQueue::Resize(int frames)
   const int wanted = CapacityFor(frames);
   if (wanted == capacity || !Reallocate(wanted))
     return;
-  if (count > capacity)
-  {
+  if (count > capacity) {
     droppedWhenFull += count - capacity;
     count = capacity;
   }
@@ -108,8 +101,7 @@ void IMidiEventQueue::FinishBlock(int frames)
   DropPlayed();
   if (frames <= 0)
     return;
-  for (int i = 0; i < count; ++i)
-  {
+  for (int i = 0; i < count; ++i) {
     const long long moved = static_cast<long long>(events[i].sampleOffset) - frames;
     events[i].sampleOffset = moved < INT32_MIN ? INT32_MIN : static_cast<int32_t>(moved);
   }

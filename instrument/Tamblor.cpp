@@ -10,8 +10,7 @@
 #include "instrument/ControllerBindings.h"
 #include "instrument/HitStart.h"
 
-namespace
-{
+namespace {
 constexpr double kInitialSampleRate = 48000.0;
 constexpr int kQueueReserve = 1024;
 // The hit lamp goes out after the first block that ends this many frames after the hit.
@@ -32,8 +31,7 @@ int EventHorizon(double sampleRate, int maxBlockFrames)
 }
 }  // namespace
 
-Tamblor::Tamblor(PluginHost host)
-  : PluginAdapter(host, TamblorConfig()), midiQueue(kQueueReserve)
+Tamblor::Tamblor(PluginHost host) : PluginAdapter(host, TamblorConfig()), midiQueue(kQueueReserve)
 {
   SetupTamblorParameters(*this);
   BuildEditor();
@@ -73,20 +71,42 @@ void Tamblor::ApplyToVoice(int index, double value)
 {
   // NaN and infinities from a host never reach the voice.
   const double v = Parameter(index)->Clamped(value);
-  switch (index)
-  {
-    case kLevel: voice.level = v; break;
-    case kTone: voice.tone = v; break;
-    case kTune: voice.tune = v; break;
-    case kFine: voice.fineSemitones = v / 100.0; break;
-    case kDecay: voice.decay = v; break;
-    case kAccent: voice.accent = v; break;
-    case kMidiTune: voice.midiTune = static_cast<int>(v); break;
-    case kMidiAccent: voice.midiAccent = static_cast<int>(v); break;
-    case kLongDecay: voice.longDecay = static_cast<int>(v); break;
-    case kMidiLearn: learnMode = static_cast<int>(v); break;
-    case kMidiClear: clearMode = static_cast<int>(v); break;
-    default: break;
+  switch (index) {
+    case kLevel:
+      voice.level = v;
+      break;
+    case kTone:
+      voice.tone = v;
+      break;
+    case kTune:
+      voice.tune = v;
+      break;
+    case kFine:
+      voice.fineSemitones = v / 100.0;
+      break;
+    case kDecay:
+      voice.decay = v;
+      break;
+    case kAccent:
+      voice.accent = v;
+      break;
+    case kMidiTune:
+      voice.midiTune = static_cast<int>(v);
+      break;
+    case kMidiAccent:
+      voice.midiAccent = static_cast<int>(v);
+      break;
+    case kLongDecay:
+      voice.longDecay = static_cast<int>(v);
+      break;
+    case kMidiLearn:
+      learnMode = static_cast<int>(v);
+      break;
+    case kMidiClear:
+      clearMode = static_cast<int>(v);
+      break;
+    default:
+      break;
   }
 }
 
@@ -140,13 +160,11 @@ void Tamblor::HandleMidiMessage(IMidiEvent* event)
 // parameter, voice, control, readout and the host's automation together.
 void Tamblor::HandleController(int cc, int value)
 {
-  if (clearMode != 0)
-  {
+  if (clearMode != 0) {
     UnbindController(cc);
     return;
   }
-  if (learnMode == 1)
-  {
+  if (learnMode == 1) {
     UnbindController(cc);
     if (learnTarget >= 0 && learnTarget < kBoundParameterCount)
       controllerBindings[learnTarget].store(cc);
@@ -156,8 +174,7 @@ void Tamblor::HandleController(int cc, int value)
     return;
   const double x = value / 127.0;
   IParameter* param = Parameter(index);
-  if (valueReadout)
-  {
+  if (valueReadout) {
     char text[kParameterTextSize];
     param->FormatDisplay(x, true, text, true);
     valueReadout->SetText(text);
@@ -170,17 +187,13 @@ void Tamblor::RenderFrames(double* left, double* right, int from, int to)
   if (to <= from)
     return;
   const int rendered = to - from;
-  if (voice.IsAtRest())
-  {
+  if (voice.IsAtRest()) {
     // Silence costs no division.
     voice.RenderSamples(left + from, rendered);
     std::fill(right + from, right + to, 0.0);
-  }
-  else
-  {
+  } else {
     voice.RenderSamples(left + from, rendered);
-    for (int f = from; f < to; ++f)
-    {
+    for (int f = from; f < to; ++f) {
       const double sample = left[f] / kOutputDivisor;
       left[f] = sample;
       right[f] = sample;
@@ -209,8 +222,7 @@ void Tamblor::RenderBlock(double**, double** outputs, int frames)
   if (padHits.Take())
     StartPadHit();
   int done = 0;
-  while (const IMidiEvent* pending = midiQueue.NextPending())
-  {
+  while (const IMidiEvent* pending = midiQueue.NextPending()) {
     const IMidiEvent event = *pending;
     const int at = event.sampleOffset < done ? done : event.sampleOffset;
     if (at >= frames)
@@ -219,14 +231,12 @@ void Tamblor::RenderBlock(double**, double** outputs, int frames)
     done = at;
     const bool noteOn = (event.statusByte & 0xF0) == 0x90 && event.dataByte2 != 0;
     if (noteOn)
-      StartHit(voice, event.dataByte1, event.dataByte2 / 128.0, samplesSinceHit, hitLampOff, Editor(),
-               hitLampControl);
+      StartHit(voice, event.dataByte1, event.dataByte2 / 128.0, samplesSinceHit, hitLampOff, Editor(), hitLampControl);
     midiQueue.MarkPlayed();
   }
   RenderFrames(left, right, done, frames);
 
-  if (samplesSinceHit > kLampFrames && hitLampOff == 0)
-  {
+  if (samplesSinceHit > kLampFrames && hitLampOff == 0) {
     hitLampOff = 1;
     ShowHitLamp(Editor(), hitLampControl, false);
   }

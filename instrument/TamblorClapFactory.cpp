@@ -4,8 +4,7 @@
 #include "clap/ClapPluginFactory.h"
 #include "instrument/Tamblor.h"
 
-namespace
-{
+namespace {
 const char* const kFeatures[] = {CLAP_PLUGIN_FEATURE_INSTRUMENT, CLAP_PLUGIN_FEATURE_DRUM,
                                  CLAP_PLUGIN_FEATURE_SYNTHESIZER, CLAP_PLUGIN_FEATURE_STEREO, nullptr};
 }

@@ -14,8 +14,7 @@
 #include "instrument/INonClickable.h"
 #include "instrument/Tamblor.h"
 
-namespace
-{
+namespace {
 constexpr int kEditorWidth = 336;
 constexpr int kEditorHeight = 511;
 constexpr int kEditorFrameRate = 25;
@@ -30,8 +29,8 @@ struct KnobPlace
 
 // Left column TUNE, ACCENT, DECAY; right column FINE, LEVEL, TONE.
 constexpr KnobPlace kKnobs[] = {
-  {237, 176, Tamblor::kLevel}, {237, 266, Tamblor::kTone},  {49, 86, Tamblor::kTune},
-  {49, 266, Tamblor::kDecay},  {49, 176, Tamblor::kAccent}, {237, 86, Tamblor::kFine},
+    {237, 176, Tamblor::kLevel}, {237, 266, Tamblor::kTone},  {49, 86, Tamblor::kTune},
+    {49, 266, Tamblor::kDecay},  {49, 176, Tamblor::kAccent}, {237, 86, Tamblor::kFine},
 };
 
 struct SwitchPlace
@@ -40,7 +39,9 @@ struct SwitchPlace
 };
 
 constexpr SwitchPlace kSwitches[] = {
-  {146, 99, Tamblor::kMidiTune}, {146, 188, Tamblor::kMidiAccent}, {146, 278, Tamblor::kLongDecay},
+    {146, 99, Tamblor::kMidiTune},
+    {146, 188, Tamblor::kMidiAccent},
+    {146, 278, Tamblor::kLongDecay},
 };
 
 // Every image's frames are stacked top to bottom.
@@ -68,8 +69,7 @@ void Tamblor::BuildEditor()
 
   std::vector<IControl*> linked;
   const IImageStrip knob = LoadStrip(editor, kKnobImage, kKnobFrames);
-  for (const KnobPlace& place : kKnobs)
-  {
+  for (const KnobPlace& place : kKnobs) {
     auto* control = new IKnobMultiControl(this, place.x, place.y, place.param, knob, KnobVertical, kKnobGearing);
     editor->AddControl(control);
     linked.push_back(control);
@@ -81,8 +81,7 @@ void Tamblor::BuildEditor()
   hitLampControl = editor->AddControl(new INonClickable(this, 161, 366, -1, lamp));
 
   const IImageStrip switchStrip = LoadStrip(editor, kSwitchImage, 2);
-  for (const SwitchPlace& place : kSwitches)
-  {
+  for (const SwitchPlace& place : kSwitches) {
     auto* control = new ISwitchControl(this, place.x, place.y, place.param, switchStrip);
     editor->AddControl(control);
     linked.push_back(control);

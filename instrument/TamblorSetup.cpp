@@ -26,27 +26,24 @@ IAudioPluginConfig TamblorConfig(int presetCount)
 
 void SetupTamblorParameters(IAudioPlugin& plugin)
 {
-  for (const TamblorParameterRow& p : kTamblorParameterList)
-  {
+  for (const TamblorParameterRow& p : kTamblorParameterList) {
     IParameter* parameter = plugin.Parameter(p.index);
-    switch (p.kind)
-    {
-    case KindInt:
-      parameter->SetupInt(p.name, static_cast<int>(p.defaultValue), static_cast<int>(p.minimum),
-                          static_cast<int>(p.maximum), "");
-      break;
-    case KindBool:
-      parameter->SetupBool(p.name, p.defaultValue != 0.0, "");
-      break;
-    default:
-      parameter->SetupDouble(p.name, p.defaultValue, p.minimum, p.maximum, p.step, "");
-      break;
+    switch (p.kind) {
+      case KindInt:
+        parameter->SetupInt(p.name, static_cast<int>(p.defaultValue), static_cast<int>(p.minimum),
+                            static_cast<int>(p.maximum), "");
+        break;
+      case KindBool:
+        parameter->SetupBool(p.name, p.defaultValue != 0.0, "");
+        break;
+      default:
+        parameter->SetupDouble(p.name, p.defaultValue, p.minimum, p.maximum, p.step, "");
+        break;
     }
   }
 }
 
-namespace
-{
+namespace {
 // AddPreset reads an int for whole-number kinds and a double for the others.
 template <size_t I>
 constexpr auto InitValue()

@@ -40,22 +40,21 @@ struct TamblorParameterRow
 };
 
 inline constexpr TamblorParameterRow kTamblorParameterList[] = {
-  {TamblorParameters::kLevel, "Level", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
-  {TamblorParameters::kTone, "Tone", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
-  {TamblorParameters::kTune, "Tune", KindInt, 0, -12, 12, 1, true},
-  {TamblorParameters::kFine, "Fine", KindInt, 0, -100, 100, 1, true},
-  {TamblorParameters::kDecay, "Decay", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
-  {TamblorParameters::kAccent, "Accent", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
-  {TamblorParameters::kMidiTune, "MIDI Tune", KindBool, 0, 0, 1, 1, true},
-  {TamblorParameters::kMidiAccent, "MIDI Accent", KindBool, 0, 0, 1, 1, true},
-  {TamblorParameters::kLongDecay, "Long Decay", KindBool, 0, 0, 1, 1, true},
-  // The learn switches themselves: no controller may move them.
-  {TamblorParameters::kMidiLearn, "MIDI Learn", KindBool, 0, 0, 1, 1, false},
-  {TamblorParameters::kMidiClear, "MIDI Clear", KindBool, 0, 0, 1, 1, false},
+    {TamblorParameters::kLevel, "Level", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
+    {TamblorParameters::kTone, "Tone", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
+    {TamblorParameters::kTune, "Tune", KindInt, 0, -12, 12, 1, true},
+    {TamblorParameters::kFine, "Fine", KindInt, 0, -100, 100, 1, true},
+    {TamblorParameters::kDecay, "Decay", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
+    {TamblorParameters::kAccent, "Accent", KindDouble, 0.5, 0.0, 1.0, 0.0001, true},
+    {TamblorParameters::kMidiTune, "MIDI Tune", KindBool, 0, 0, 1, 1, true},
+    {TamblorParameters::kMidiAccent, "MIDI Accent", KindBool, 0, 0, 1, 1, true},
+    {TamblorParameters::kLongDecay, "Long Decay", KindBool, 0, 0, 1, 1, true},
+    // The learn switches themselves: no controller may move them.
+    {TamblorParameters::kMidiLearn, "MIDI Learn", KindBool, 0, 0, 1, 1, false},
+    {TamblorParameters::kMidiClear, "MIDI Clear", KindBool, 0, 0, 1, 1, false},
 };
 
-namespace TamblorParameterListRules
-{
+namespace TamblorParameterListRules {
 constexpr size_t kRows = sizeof(kTamblorParameterList) / sizeof(kTamblorParameterList[0]);
 
 constexpr bool RowsInIndexOrder()

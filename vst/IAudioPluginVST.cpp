@@ -4,18 +4,19 @@
 #include <cstring>
 #include <mutex>
 
-
-namespace
-{
+namespace {
 // Arrangement type hosts expect for a channel count.
 int32_t ArrangementTypeFor(int channels)
 {
-  switch (channels)
-  {
-  case 0: return kSpeakerArrEmpty;
-  case 1: return kSpeakerArrMono;
-  case 2: return kSpeakerArrStereo;
-  default: return kSpeakerArrUserDefined;
+  switch (channels) {
+    case 0:
+      return kSpeakerArrEmpty;
+    case 1:
+      return kSpeakerArrMono;
+    case 2:
+      return kSpeakerArrStereo;
+    default:
+      return kSpeakerArrUserDefined;
   }
 }
 
@@ -36,7 +37,7 @@ constexpr int kInitialBlockFrames = 1024;
 }  // namespace
 
 IAudioPluginVST::IAudioPluginVST(audioMasterCallback host, const IAudioPluginConfig& config)
-  : IAudioPlugin(config), hostCallback(host)
+    : IAudioPlugin(config), hostCallback(host)
 {
   hostPrepared = false;
   doesMidi = config.doesMidi;
@@ -142,15 +143,22 @@ intptr_t IAudioPluginVST::CallHost(int32_t opcode, int32_t index, intptr_t value
 void IAudioPluginVST::DeliverNotice(void* adapter, const IHostNotice& notice)
 {
   IAudioPluginVST& plug = *static_cast<IAudioPluginVST*>(adapter);
-  switch (notice.kind)
-  {
-  case IHostNotice::Kind::BeginEdit: plug.CallHost(audioMasterBeginEdit, notice.index); break;
-  case IHostNotice::Kind::Automate:
-    plug.CallHost(audioMasterAutomate, notice.index, 0, nullptr, static_cast<float>(notice.value));
-    break;
-  case IHostNotice::Kind::EndEdit: plug.CallHost(audioMasterEndEdit, notice.index); break;
-  case IHostNotice::Kind::PresetsChanged: plug.CallHost(audioMasterUpdateDisplay); break;
-  case IHostNotice::Kind::WantMidi: plug.CallHost(audioMasterWantMidi); break;
+  switch (notice.kind) {
+    case IHostNotice::Kind::BeginEdit:
+      plug.CallHost(audioMasterBeginEdit, notice.index);
+      break;
+    case IHostNotice::Kind::Automate:
+      plug.CallHost(audioMasterAutomate, notice.index, 0, nullptr, static_cast<float>(notice.value));
+      break;
+    case IHostNotice::Kind::EndEdit:
+      plug.CallHost(audioMasterEndEdit, notice.index);
+      break;
+    case IHostNotice::Kind::PresetsChanged:
+      plug.CallHost(audioMasterUpdateDisplay);
+      break;
+    case IHostNotice::Kind::WantMidi:
+      plug.CallHost(audioMasterWantMidi);
+      break;
   }
 }
 
@@ -253,8 +261,7 @@ void IAudioPluginVST::HostTimeSignature(int* numerator, int* denominator)
   *numerator = 0;
   *denominator = 0;
   const VstTimeInfo* time = QueryHostTime(kVstTimeSigValid);
-  if (time && (time->flags & kVstTimeSigValid) && time->timeSigNumerator >= 0 && time->timeSigDenominator >= 0)
-  {
+  if (time && (time->flags & kVstTimeSigValid) && time->timeSigNumerator >= 0 && time->timeSigDenominator >= 0) {
     *numerator = time->timeSigNumerator;
     *denominator = time->timeSigDenominator;
   }
@@ -263,7 +270,7 @@ void IAudioPluginVST::HostTimeSignature(int* numerator, int* denominator)
 void IAudioPluginVST::HostTransport(ITransportInfo* info)
 {
   constexpr int32_t kTransportRequest =
-    kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid;
+      kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid;
   if (!info)
     return;
   const VstTimeInfo* time = QueryHostTime(kTransportRequest);
@@ -277,13 +284,11 @@ void IAudioPluginVST::HostTransport(ITransportInfo* info)
     info->tempo = time->tempo;
   if ((flags & kVstBarsValid) && time->barStartPos >= 0.0)
     info->barStartQuarterNotes = time->barStartPos;
-  if ((flags & kVstCyclePosValid) && time->cycleStartPos >= 0.0 && time->cycleEndPos >= 0.0)
-  {
+  if ((flags & kVstCyclePosValid) && time->cycleStartPos >= 0.0 && time->cycleEndPos >= 0.0) {
     info->loopStartQuarterNotes = time->cycleStartPos;
     info->loopEndQuarterNotes = time->cycleEndPos;
   }
-  if ((flags & kVstTimeSigValid) && time->timeSigNumerator > 0 && time->timeSigDenominator > 0)
-  {
+  if ((flags & kVstTimeSigValid) && time->timeSigNumerator > 0 && time->timeSigDenominator > 0) {
     info->timeSigNumerator = time->timeSigNumerator;
     info->timeSigDenominator = time->timeSigDenominator;
   }
@@ -322,13 +327,15 @@ void IAudioPluginVST::PrepareForHost()
   if (hostPrepared)
     return;
   hostPrepared = true;
-  switch (IdentifyHost())
-  {
-  case HostKindForte:
-  case HostKindAudition:
-  case HostKindOrion:
-  case HostKindSawstudio: KeepStereoOnly(); break;
-  default: break;
+  switch (IdentifyHost()) {
+    case HostKindForte:
+    case HostKindAudition:
+    case HostKindOrion:
+    case HostKindSawstudio:
+      KeepStereoOnly();
+      break;
+    default:
+      break;
   }
   PublishChannelCounts();
   HostIdentified();

@@ -33,13 +33,11 @@ public:
 
   // Host -> plugin callbacks stored in the effect record; any host thread.
   // Each takes plugLock for its whole body (effClose releases it first).
-  static intptr_t VST_CALLCONV VSTDispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                                             void* ptr, float opt);
+  static intptr_t VST_CALLCONV VSTDispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                             float opt);
   static void VST_CALLCONV VSTProcessReplace(AEffect* effect, float** inputs, float** outputs, int32_t frames);
-  static void VST_CALLCONV VSTProcessAccumulate(AEffect* effect, float** inputs, float** outputs,
-                                                int32_t frames);
-  static void VST_CALLCONV VSTProcessReplaceDouble(AEffect* effect, double** inputs, double** outputs,
-                                                   int32_t frames);
+  static void VST_CALLCONV VSTProcessAccumulate(AEffect* effect, float** inputs, float** outputs, int32_t frames);
+  static void VST_CALLCONV VSTProcessReplaceDouble(AEffect* effect, double** inputs, double** outputs, int32_t frames);
   static float VST_CALLCONV VSTParamValue(AEffect* effect, int32_t index);
   static void VST_CALLCONV VSTParamAssign(AEffect* effect, int32_t index, float value);
 
@@ -75,8 +73,7 @@ private:
   // Sends one notice that plugLock held back, or that was raised outside it.
   static void DeliverNotice(void* adapter, const IHostNotice& notice);
   // One request through hostCallback; 0 when there is no host callback.
-  intptr_t CallHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                    float opt = 0.0f);
+  intptr_t CallHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
   // The host's time record for the requested validity flags, or null.
   const VstTimeInfo* QueryHostTime(int32_t requestedFlags);
   void SetEditorRectFromEditor();

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 struct HostNameRow
 {
   const char* word;
@@ -12,30 +11,30 @@ struct HostNameRow
 
 // Searched in this order: the order decides names that contain several words.
 constexpr HostNameRow kHostNames[] = {
-  {"cubase", HostKindCubase},
-  {"reaper", HostKindReaper},
-  {"nuendo", HostKindNuendo},
-  {"cakewalk", HostKindCakewalk},
-  {"samplitude", HostKindSamplitude},
-  {"fruity", HostKindFruity},
-  {"live", HostKindLive},
-  {"melodyne", HostKindMelodyne},
-  {"vstmanlib", HostKindVstmanlib},
-  {"aulab", HostKindAulab},
-  {"garageband", HostKindGarageband},
-  {"forte", HostKindForte},
-  {"chainer", HostKindChainer},
-  {"audition", HostKindAudition},
-  {"orion", HostKindOrion},
-  {"sawstudio", HostKindSawstudio},
-  {"logic", HostKindLogic},
-  {"digital", HostKindDigital},
-  {"audiomulch", HostKindAudiomulch},
-  {"presonus", HostKindPresonus},
-  {"vst3plugintesthost", HostKindVst3plugintesthost},
-  {"protools", HostKindProtools},
-  {"ardour", HostKindArdour},
-  {"standalone", HostKindStandalone},
+    {"cubase", HostKindCubase},
+    {"reaper", HostKindReaper},
+    {"nuendo", HostKindNuendo},
+    {"cakewalk", HostKindCakewalk},
+    {"samplitude", HostKindSamplitude},
+    {"fruity", HostKindFruity},
+    {"live", HostKindLive},
+    {"melodyne", HostKindMelodyne},
+    {"vstmanlib", HostKindVstmanlib},
+    {"aulab", HostKindAulab},
+    {"garageband", HostKindGarageband},
+    {"forte", HostKindForte},
+    {"chainer", HostKindChainer},
+    {"audition", HostKindAudition},
+    {"orion", HostKindOrion},
+    {"sawstudio", HostKindSawstudio},
+    {"logic", HostKindLogic},
+    {"digital", HostKindDigital},
+    {"audiomulch", HostKindAudiomulch},
+    {"presonus", HostKindPresonus},
+    {"vst3plugintesthost", HostKindVst3plugintesthost},
+    {"protools", HostKindProtools},
+    {"ardour", HostKindArdour},
+    {"standalone", HostKindStandalone},
 };
 
 constexpr int kNameBufferSize = 256;
@@ -50,13 +49,11 @@ char LowerAscii(char c)
 IHostKind HostKindFromName(const char* productName)
 {
   char lowered[kNameBufferSize] = {};
-  if (productName)
-  {
+  if (productName) {
     for (int i = 0; i < kNameBufferSize - 1 && productName[i] != '\0'; ++i)
       lowered[i] = LowerAscii(productName[i]);
   }
-  for (const HostNameRow& row : kHostNames)
-  {
+  for (const HostNameRow& row : kHostNames) {
     if (std::strstr(lowered, row.word))
       return row.kind;
   }

@@ -18,14 +18,13 @@
 
 struct AEffect;
 
-typedef intptr_t(VST_CALLCONV* audioMasterCallback)(AEffect* effect, int32_t opcode, int32_t index,
-                                                    intptr_t value, void* ptr, float opt);
-typedef intptr_t(VST_CALLCONV* AEffectDispatcherProc)(AEffect* effect, int32_t opcode, int32_t index,
-                                                      intptr_t value, void* ptr, float opt);
-typedef void(VST_CALLCONV* AEffectProcessProc)(AEffect* effect, float** inputs, float** outputs,
-                                              int32_t sampleFrames);
+typedef intptr_t(VST_CALLCONV* audioMasterCallback)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+                                                    void* ptr, float opt);
+typedef intptr_t(VST_CALLCONV* AEffectDispatcherProc)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+                                                      void* ptr, float opt);
+typedef void(VST_CALLCONV* AEffectProcessProc)(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames);
 typedef void(VST_CALLCONV* AEffectProcessDoubleProc)(AEffect* effect, double** inputs, double** outputs,
-                                                    int32_t sampleFrames);
+                                                     int32_t sampleFrames);
 typedef void(VST_CALLCONV* AEffectSetParameterProc)(AEffect* effect, int32_t index, float parameter);
 typedef float(VST_CALLCONV* AEffectGetParameterProc)(AEffect* effect, int32_t index);
 // The exported entry point has this type (VSTPluginMain and main).
@@ -34,10 +33,9 @@ typedef AEffect*(VST_CALLCONV* VstPluginEntryProc)(audioMasterCallback host);
 // Four-character codes: first character in the most significant byte.
 constexpr int32_t VstFourCC(char a, char b, char c, char d)
 {
-  return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24) |
-                              (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16) |
-                              (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8) |
-                              static_cast<uint32_t>(static_cast<uint8_t>(d)));
+  return static_cast<int32_t>(
+      (static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16) |
+      (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8) | static_cast<uint32_t>(static_cast<uint8_t>(d)));
 }
 
 constexpr int32_t kEffectMagic = VstFourCC('V', 's', 't', 'P');  // 0x56737450

@@ -8,8 +8,7 @@
 #include "core/IParameter.h"
 #include "vst/IAudioPluginVST.h"
 
-namespace
-{
+namespace {
 enum class FloatMode
 {
   Replace,
@@ -68,8 +67,7 @@ struct VstAudio
   {
     if (!outputs)
       return;
-    for (int channel = 0; channel < plug.OutputCount(); ++channel)
-    {
+    for (int channel = 0; channel < plug.OutputCount(); ++channel) {
       if (outputs[channel])
         std::memset(outputs[channel], 0, sizeof(Sample) * static_cast<size_t>(frames));
     }
@@ -90,19 +88,16 @@ struct VstAudio
       plug->hostNotices.Raise({IHostNotice::Kind::WantMidi, 0, 0.0});
     const int total = frames > 0 ? frames : 0;
     const int limit = plug->MaxBlockFrames();
-    if (total <= limit)
-    {
+    if (total <= limit) {
       RenderPiece(*plug, inputs, outputs, total, mode);
       return;
     }
-    if (limit <= 0)
-    {
+    if (limit <= 0) {
       if (mode == FloatMode::Replace)
         Silence(*plug, outputs, total);
       return;
     }
-    for (int done = 0; done < total; done += limit)
-    {
+    for (int done = 0; done < total; done += limit) {
       const int piece = total - done < limit ? total - done : limit;
       RenderPiece(*plug, Advance(inputs, PieceInputs(*plug, inputs), done),
                   Advance(outputs, PieceOutputs(*plug, outputs), done), piece, mode);
@@ -135,56 +130,41 @@ struct VstAudio
 
 void IAudioPluginVST::VSTProcessReplace(AEffect* effect, float** inputs, float** outputs, int32_t frames)
 {
-  try
-  {
+  try {
     VstAudio::Process(effect, inputs, outputs, frames, FloatMode::Replace);
-  }
-  catch (...)
-  {
+  } catch (...) {
   }
 }
 
 void IAudioPluginVST::VSTProcessAccumulate(AEffect* effect, float** inputs, float** outputs, int32_t frames)
 {
-  try
-  {
+  try {
     VstAudio::Process(effect, inputs, outputs, frames, FloatMode::Accumulate);
-  }
-  catch (...)
-  {
+  } catch (...) {
   }
 }
 
 void IAudioPluginVST::VSTProcessReplaceDouble(AEffect* effect, double** inputs, double** outputs, int32_t frames)
 {
-  try
-  {
+  try {
     VstAudio::Process(effect, inputs, outputs, frames, FloatMode::Replace);
-  }
-  catch (...)
-  {
+  } catch (...) {
   }
 }
 
 float IAudioPluginVST::VSTParamValue(AEffect* effect, int32_t index)
 {
-  try
-  {
+  try {
     return VstAudio::ParamValue(effect, index);
-  }
-  catch (...)
-  {
+  } catch (...) {
     return 0.0f;
   }
 }
 
 void IAudioPluginVST::VSTParamAssign(AEffect* effect, int32_t index, float value)
 {
-  try
-  {
+  try {
     VstAudio::ParamAssign(effect, index, value);
-  }
-  catch (...)
-  {
+  } catch (...) {
   }
 }

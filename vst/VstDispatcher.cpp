@@ -17,8 +17,7 @@
 #include "core/BoundedText.h"
 #include "vst/IAudioPluginVST.h"
 
-namespace
-{
+namespace {
 constexpr intptr_t kIdentifyAnswer = VstFourCC('N', 'v', 'E', 'f');
 constexpr intptr_t kVendorSpecificAnswer = 0xBEEF;
 constexpr int kVendorFormatValue = 7;
@@ -109,7 +108,7 @@ struct VstDispatch
     if (!call.ptr)
       return 0;
     const size_t copied =
-      CopyBounded(static_cast<char*>(call.ptr), kVstMaxProgNameLen, call.plug.PresetName(call.index));
+        CopyBounded(static_cast<char*>(call.ptr), kVstMaxProgNameLen, call.plug.PresetName(call.index));
     return copied > 0 ? 1 : 0;
   }
 
@@ -126,8 +125,7 @@ struct VstDispatch
   static intptr_t GetParamDisplay(DispatchCall& call)
   {
     IParameter* parameter = ParameterAt(call);
-    if (parameter && call.ptr)
-    {
+    if (parameter && call.ptr) {
       char text[kParameterTextSize] = {};
       parameter->FormatCurrentDisplay(text);
       CopyBounded(static_cast<char*>(call.ptr), kParameterTextSize, text);
@@ -184,13 +182,10 @@ struct VstDispatch
 
   static intptr_t MainsChanged(DispatchCall& call)
   {
-    if (call.value == 0)
-    {
+    if (call.value == 0) {
       call.plug.ActiveChanged(false);
       call.plug.ResetDsp();
-    }
-    else
-    {
+    } else {
       call.plug.ActiveChanged(true);
     }
     return 0;
@@ -287,8 +282,7 @@ struct VstDispatch
     const VstEvents* events = static_cast<const VstEvents*>(call.ptr);
     // The record declares two entries; hosts allocate as many as they send.
     VstEvent* const* list = events->events;
-    for (int32_t i = 0; i < events->numEvents; ++i)
-    {
+    for (int32_t i = 0; i < events->numEvents; ++i) {
       const VstEvent* event = list[i];
       if (!event)
         continue;
@@ -350,13 +344,10 @@ struct VstDispatch
   {
     const int count = input ? plug.InputCount() : plug.OutputCount();
     const int connected = channels < 0 ? 0 : (channels > count ? count : channels);
-    if (input)
-    {
+    if (input) {
       plug.SetInputsConnected(0, connected, true);
       plug.SetInputsConnected(connected, count - connected, false);
-    }
-    else
-    {
+    } else {
       plug.SetOutputsConnected(0, connected, true);
       plug.SetOutputsConnected(connected, count - connected, false);
     }
@@ -419,10 +410,8 @@ struct VstDispatch
       return 1;
     static const char* const kMidiAbilities[] = {"sendVstEvents", "sendVstMidiEvent", "receiveVstEvents",
                                                  "receiveVstMidiEvent"};
-    if (call.plug.doesMidi)
-    {
-      for (const char* ability : kMidiAbilities)
-      {
+    if (call.plug.doesMidi) {
+      for (const char* ability : kMidiAbilities) {
         if (std::strcmp(text, ability) == 0)
           return 1;
       }
@@ -434,20 +423,17 @@ struct VstDispatch
   {
     const int parameterCount = call.plug.ParameterCount();
     const bool valueInRange = call.value >= 0 && call.value < parameterCount;
-    if (call.index == kVendorFormatValue)
-    {
+    if (call.index == kVendorFormatValue) {
       if (!call.ptr)
         return 0;
-      if (valueInRange)
-      {
+      if (valueInRange) {
         char text[kParameterTextSize] = {};
         call.plug.Parameter(static_cast<int>(call.value))->FormatDisplay(call.opt, true, text, true);
         CopyBounded(static_cast<char*>(call.ptr), kParameterTextSize, text);
       }
       return kVendorSpecificAnswer;
     }
-    if (call.index == kVendorIsStepped)
-    {
+    if (call.index == kVendorIsStepped) {
       if (valueInRange && call.plug.Parameter(static_cast<int>(call.value))->Kind() != KindDouble)
         return kVendorSpecificAnswer;
       return 0;
@@ -467,8 +453,7 @@ struct VstDispatch
   }
 };
 
-namespace
-{
+namespace {
 struct DispatchRow
 {
   int32_t opcode;
@@ -478,43 +463,43 @@ struct DispatchRow
 
 // effClose is not here: it must release the lock before the instance goes.
 constexpr DispatchRow kDispatchRows[] = {
-  {effOpen, &VstDispatch::Open},
-  {effSetProgram, &VstDispatch::SetProgram},
-  {effGetProgram, &VstDispatch::GetProgram},
-  {effSetProgramName, &VstDispatch::SetProgramName},
-  {effGetProgramName, &VstDispatch::GetProgramName},
-  {effGetParamLabel, &VstDispatch::GetParamLabel},
-  {effGetParamDisplay, &VstDispatch::GetParamDisplay},
-  {effGetParamName, &VstDispatch::GetParamName},
-  {effSetSampleRate, &VstDispatch::SetSampleRate},
-  {effSetBlockSize, &VstDispatch::SetBlockSize},
-  {effMainsChanged, &VstDispatch::MainsChanged},
-  {effEditGetRect, &VstDispatch::EditGetRect},
-  {effEditOpen, &VstDispatch::EditOpen, true},
-  {effEditClose, &VstDispatch::EditClose, true},
-  {effEditIdle, &VstDispatch::EditIdle, true},
-  {effIdentify, &VstDispatch::Identify},
-  {effGetChunk, &VstDispatch::GetChunk},
-  {effSetChunk, &VstDispatch::SetChunk},
-  {effProcessEvents, &VstDispatch::ProcessEvents},
-  {effCanBeAutomated, &VstDispatch::CanBeAutomated},
-  {effString2Parameter, &VstDispatch::String2Parameter},
-  {effGetProgramNameIndexed, &VstDispatch::GetProgramNameIndexed},
-  {effGetInputProperties, &VstDispatch::InputProperties},
-  {effGetOutputProperties, &VstDispatch::OutputProperties},
-  {effGetPlugCategory, &VstDispatch::PlugCategory},
-  {effProcessVarIo, &VstDispatch::Nothing},
-  {effSetSpeakerArrangement, &VstDispatch::SetSpeakerArrangement},
-  {effGetEffectName, &VstDispatch::EffectName},
-  {effGetVendorString, &VstDispatch::VendorString},
-  {effGetProductString, &VstDispatch::ProductString},
-  {effGetVendorVersion, &VstDispatch::VendorVersion},
-  {effVendorSpecific, &VstDispatch::VendorSpecific},
-  {effCanDo, &VstDispatch::CanDo},
-  {effIdle, &VstDispatch::Nothing},
-  {effGetVstVersion, &VstDispatch::VstVersion},
-  {effGetMidiKeyName, &VstDispatch::MidiKeyNameQuery},
-  {effGetSpeakerArrangement, &VstDispatch::GetSpeakerArrangement},
+    {effOpen, &VstDispatch::Open},
+    {effSetProgram, &VstDispatch::SetProgram},
+    {effGetProgram, &VstDispatch::GetProgram},
+    {effSetProgramName, &VstDispatch::SetProgramName},
+    {effGetProgramName, &VstDispatch::GetProgramName},
+    {effGetParamLabel, &VstDispatch::GetParamLabel},
+    {effGetParamDisplay, &VstDispatch::GetParamDisplay},
+    {effGetParamName, &VstDispatch::GetParamName},
+    {effSetSampleRate, &VstDispatch::SetSampleRate},
+    {effSetBlockSize, &VstDispatch::SetBlockSize},
+    {effMainsChanged, &VstDispatch::MainsChanged},
+    {effEditGetRect, &VstDispatch::EditGetRect},
+    {effEditOpen, &VstDispatch::EditOpen, true},
+    {effEditClose, &VstDispatch::EditClose, true},
+    {effEditIdle, &VstDispatch::EditIdle, true},
+    {effIdentify, &VstDispatch::Identify},
+    {effGetChunk, &VstDispatch::GetChunk},
+    {effSetChunk, &VstDispatch::SetChunk},
+    {effProcessEvents, &VstDispatch::ProcessEvents},
+    {effCanBeAutomated, &VstDispatch::CanBeAutomated},
+    {effString2Parameter, &VstDispatch::String2Parameter},
+    {effGetProgramNameIndexed, &VstDispatch::GetProgramNameIndexed},
+    {effGetInputProperties, &VstDispatch::InputProperties},
+    {effGetOutputProperties, &VstDispatch::OutputProperties},
+    {effGetPlugCategory, &VstDispatch::PlugCategory},
+    {effProcessVarIo, &VstDispatch::Nothing},
+    {effSetSpeakerArrangement, &VstDispatch::SetSpeakerArrangement},
+    {effGetEffectName, &VstDispatch::EffectName},
+    {effGetVendorString, &VstDispatch::VendorString},
+    {effGetProductString, &VstDispatch::ProductString},
+    {effGetVendorVersion, &VstDispatch::VendorVersion},
+    {effVendorSpecific, &VstDispatch::VendorSpecific},
+    {effCanDo, &VstDispatch::CanDo},
+    {effIdle, &VstDispatch::Nothing},
+    {effGetVstVersion, &VstDispatch::VstVersion},
+    {effGetMidiKeyName, &VstDispatch::MidiKeyNameQuery},
+    {effGetSpeakerArrangement, &VstDispatch::GetSpeakerArrangement},
 };
 
 constexpr int32_t kOpcodeLimit = effGetSpeakerArrangement + 1;
@@ -528,8 +513,7 @@ struct DispatchTable
 constexpr DispatchTable BuildDispatchTable()
 {
   DispatchTable table{};
-  for (const DispatchRow& row : kDispatchRows)
-  {
+  for (const DispatchRow& row : kDispatchRows) {
     table.byOpcode[row.opcode] = row.handler;
     table.withoutPlugLock[row.opcode] = row.withoutPlugLock;
   }
@@ -554,13 +538,11 @@ bool RunsWithoutPlugLock(int32_t opcode)
 intptr_t IAudioPluginVST::VSTDispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                         float opt)
 {
-  try
-  {
+  try {
     IAudioPluginVST* plug = effect ? static_cast<IAudioPluginVST*>(effect->object) : nullptr;
     if (!plug)
       return 0;
-    if (opcode == effClose)
-    {
+    if (opcode == effClose) {
       // An editor working on threads of its own stops them while the instance
       // is whole, without plugLock: its threads may be waiting for it. The
       // lock is a member of the instance: take it to wait for any call in
@@ -580,9 +562,7 @@ intptr_t IAudioPluginVST::VSTDispatcher(AEffect* effect, int32_t opcode, int32_t
     if (!handler)
       return 0;
     return handler(call);
-  }
-  catch (...)
-  {
+  } catch (...) {
     return 0;
   }
 }

@@ -20,8 +20,7 @@
 #define TAMBLOR_EXPORT_AS_MAIN TAMBLOR_EXPORT
 #endif
 
-namespace
-{
+namespace {
 // Serialises instance creation across every thread of the host. Created on
 // first use (thread-safe one-time initialisation), destroyed at unload.
 IReentrantLock& CreationLock()
@@ -47,12 +46,9 @@ AEffect* CreateEffect(audioMasterCallback host)
 // Any host thread. One new instance per call; null when none could be made.
 TAMBLOR_EXPORT AEffect* VST_CALLCONV VSTPluginMain(audioMasterCallback host)
 {
-  try
-  {
+  try {
     return CreateEffect(host);
-  }
-  catch (...)
-  {
+  } catch (...) {
     return nullptr;
   }
 }

@@ -10,7 +10,8 @@
 
 class IGraphicsWin;
 
-struct IEditorWindowLink : std::enable_shared_from_this<IEditorWindowLink> {
+struct IEditorWindowLink : std::enable_shared_from_this<IEditorWindowLink>
+{
   // Held by the window's thread while a message is inside the editor, so an
   // editor closed or destroyed from another thread waits for that message to
   // finish. Lock order: inMessage, then plugLock (a message moves a parameter

@@ -5,15 +5,18 @@
 
 namespace {
 
-void ClearFilter(IFileFilter* out) {
+void ClearFilter(IFileFilter* out)
+{
   std::memset(out, 0, sizeof(*out));
 }
 
 }  // namespace
 
-bool BuildFileFilter(const char* extensions, IFileFilter* out) {
+bool BuildFileFilter(const char* extensions, IFileFilter* out)
+{
   ClearFilter(out);
-  if (extensions == nullptr || extensions[0] == '\0') return true;
+  if (extensions == nullptr || extensions[0] == '\0')
+    return true;
 
   // Every space ends one item, so doubled spaces give empty items ("*.").
   std::string pattern = "*.";

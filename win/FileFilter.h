@@ -3,10 +3,11 @@
 // extensions separated by spaces ("wav aif").
 
 // The fixed buffers the dialog works with.
-constexpr int kFilterPatternLimit = 126;   // characters of "*.wav;*.aif"
-constexpr int kDefaultExtensionLimit = 15; // characters of the first extension
+constexpr int kFilterPatternLimit = 126;    // characters of "*.wav;*.aif"
+constexpr int kDefaultExtensionLimit = 15;  // characters of the first extension
 
-struct IFileFilter {
+struct IFileFilter
+{
   // pattern, zero, pattern, zero, plus the list's closing zero
   char filter[2 * (kFilterPatternLimit + 1) + 1];
   char defaultExtension[kDefaultExtensionLimit + 1];

@@ -24,7 +24,8 @@ constexpr UINT kDestroyOnOwnThread = WM_APP + 0x2B1;
 std::atomic<int> windowClassUsers{0};
 double editorFrameRate = 25.0;
 
-IPointerState PointerStateFromKeys(WPARAM keys) {
+IPointerState PointerStateFromKeys(WPARAM keys)
+{
   IPointerState state;
   state.left = (keys & MK_LBUTTON) != 0;
   state.right = (keys & MK_RBUTTON) != 0;
@@ -35,22 +36,25 @@ IPointerState PointerStateFromKeys(WPARAM keys) {
 }
 
 // A child window that is not an MDI child: the host's own frame around us.
-bool IsPlainChildWindow(HWND hwnd) {
-  return (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) != 0 &&
-         (GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_MDICHILD) == 0;
+bool IsPlainChildWindow(HWND hwnd)
+{
+  return (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) != 0 && (GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_MDICHILD) == 0;
 }
 
-void GrowWindow(HWND hwnd, const RECT& outer, int dw, int dh) {
+void GrowWindow(HWND hwnd, const RECT& outer, int dw, int dh)
+{
   SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left + dw, outer.bottom - outer.top + dh,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-RECT ToRect(const IBounds& b) {
+RECT ToRect(const IBounds& b)
+{
   RECT r = {b.left, b.top, b.right, b.bottom};
   return r;
 }
 
-bool OnThreadOf(HWND hwnd) {
+bool OnThreadOf(HWND hwnd)
+{
   return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
 }
 
@@ -59,19 +63,22 @@ bool OnThreadOf(HWND hwnd) {
 // library is pinned so the window's procedure stays where it is. Pinned for
 // the process's life: nothing can safely drop the last reference from inside
 // the procedure it keeps alive.
-void KeepLibraryLoaded() {
+void KeepLibraryLoaded()
+{
   HMODULE self = nullptr;
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                      reinterpret_cast<LPCSTR>(&IGraphicsWinProcs::EditorWindowProc), &self);
 }
 
 // The window's share of its link, kept in its user data.
-std::shared_ptr<IEditorWindowLink>* HeldLink(HWND hwnd) {
+std::shared_ptr<IEditorWindowLink>* HeldLink(HWND hwnd)
+{
   return reinterpret_cast<std::shared_ptr<IEditorWindowLink>*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 
 // By procedure, not class name: another library may register the same name.
-bool IsEditorWindow(HWND hwnd) {
+bool IsEditorWindow(HWND hwnd)
+{
   return hwnd != nullptr &&
          GetWindowLongPtrA(hwnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(IGraphicsWinProcs::EditorWindowProc);
 }
@@ -79,9 +86,11 @@ bool IsEditorWindow(HWND hwnd) {
 }  // namespace
 
 IGraphicsWin::IGraphicsWin(IAudioPlugin* plugin, int width, int height, int frameRate)
-    : IGraphics(plugin, width, height, frameRate) {}
+    : IGraphics(plugin, width, height, frameRate)
+{}
 
-IGraphicsWin::~IGraphicsWin() {
+IGraphicsWin::~IGraphicsWin()
+{
   if (window != nullptr) {
     ReleaseCapture();
     const bool ownThread = OnThreadOf(window);
@@ -92,17 +101,21 @@ IGraphicsWin::~IGraphicsWin() {
   customColours = nullptr;
 }
 
-int IGraphicsWin::WindowClassUsers() {
+int IGraphicsWin::WindowClassUsers()
+{
   return windowClassUsers;
 }
 
-void IGraphicsWin::CreateBackBuffer() {
-  if (window != nullptr) IGraphics::CreateBackBuffer();
+void IGraphicsWin::CreateBackBuffer()
+{
+  if (window != nullptr)
+    IGraphics::CreateBackBuffer();
 }
 
 // A window still being destroyed keeps the class registered; the next open
 // then finds it registered and the next close unregisters it.
-void IGraphicsWin::ReleaseWindowClass(void* module) {
+void IGraphicsWin::ReleaseWindowClass(void* module)
+{
   if (windowClassUsers > 0 && --windowClassUsers == 0) {
     UnregisterClassA(kEditorWindowClass, static_cast<HINSTANCE>(module));
   }
@@ -110,7 +123,8 @@ void IGraphicsWin::ReleaseWindowClass(void* module) {
 
 // DestroyWindow refuses windows of other threads: those are handed to their
 // own thread, which destroys them and gives up the class there.
-void IGraphicsWin::DestroyLetGoWindow(HWND__* letGo) {
+void IGraphicsWin::DestroyLetGoWindow(HWND__* letGo)
+{
   if (OnThreadOf(letGo)) {
     DestroyWindow(letGo);  // takes its timer and any entry box with it
     ReleaseWindowClass(moduleHandle);
@@ -120,12 +134,14 @@ void IGraphicsWin::DestroyLetGoWindow(HWND__* letGo) {
   }
 }
 
-HWND__* IGraphicsWin::LetGoOfWindow(bool waitForMessage) {
+HWND__* IGraphicsWin::LetGoOfWindow(bool waitForMessage)
+{
   HWND letGo = window;
   std::shared_ptr<IEditorWindowLink> link = std::move(windowLink);
   if (link) {
     std::unique_lock<std::recursive_mutex> message(link->inMessage, std::defer_lock);
-    if (waitForMessage) message.lock();
+    if (waitForMessage)
+      message.lock();
     link->editor = nullptr;
     // The box goes with the window, after this; its font must outlive it.
     if (entryWindow != nullptr) {
@@ -134,20 +150,23 @@ HWND__* IGraphicsWin::LetGoOfWindow(bool waitForMessage) {
     }
   }
   // The box gets its own procedure back first.
-  if (entryWindow != nullptr) SetWindowLongPtrA(entryWindow, GWLP_WNDPROC, entryOldProc);
+  if (entryWindow != nullptr)
+    SetWindowLongPtrA(entryWindow, GWLP_WNDPROC, entryOldProc);
   window = nullptr;
   ClearEntryMembers();
   ReleaseBackBuffer();
   return letGo;
 }
 
-void IGraphicsWin::WindowDestroyedFromOutside() {
+void IGraphicsWin::WindowDestroyedFromOutside()
+{
   ReleaseCapture();
   LetGoOfWindow(false);
   ReleaseWindowClass(moduleHandle);
 }
 
-void* IGraphicsWin::OpenEditorWindow(void* parent) {
+void* IGraphicsWin::OpenEditorWindow(void* parent)
+{
   HWND parentHwnd = static_cast<HWND>(parent);
   int x = 0, y = 0, w = Width(), h = Height();
   parentWindow = parentHwnd;
@@ -178,11 +197,12 @@ void* IGraphicsWin::OpenEditorWindow(void* parent) {
   }
 
   editorFrameRate = FrameRate();
-  if (BackBuffer() == nullptr) IGraphics::CreateBackBuffer();
+  if (BackBuffer() == nullptr)
+    IGraphics::CreateBackBuffer();
   std::shared_ptr<IEditorWindowLink> link = std::make_shared<IEditorWindowLink>();
   link->editor = this;
-  HWND created = CreateWindowExA(0, kEditorWindowClass, "Tamblor editor", WS_CHILD | WS_VISIBLE, x, y, w, h,
-                                 parentHwnd, nullptr, static_cast<HINSTANCE>(moduleHandle), link.get());
+  HWND created = CreateWindowExA(0, kEditorWindowClass, "Tamblor editor", WS_CHILD | WS_VISIBLE, x, y, w, h, parentHwnd,
+                                 nullptr, static_cast<HINSTANCE>(moduleHandle), link.get());
   if (created == nullptr) {
     link->editor = nullptr;
     ReleaseWindowClass(moduleHandle);
@@ -200,8 +220,10 @@ void* IGraphicsWin::OpenEditorWindow(void* parent) {
 // From another thread it waits for a message the window is handling (that
 // message may paint from the back buffer this releases); the host calls this
 // without plugLock, which such a message may take for a moment.
-void IGraphicsWin::CloseEditorWindow() {
-  if (window == nullptr) return;
+void IGraphicsWin::CloseEditorWindow()
+{
+  if (window == nullptr)
+    return;
   ReleaseCapture();  // a drag in progress ends with its endEdit
   // Messages sent while the window goes away belong to no open editor.
   const bool ownThread = OnThreadOf(window);
@@ -209,36 +231,43 @@ void IGraphicsWin::CloseEditorWindow() {
   DestroyLetGoWindow(closing);
 }
 
-void* IGraphicsWin::GetNativeWindow() {
+void* IGraphicsWin::GetNativeWindow()
+{
   return window;
 }
 
-bool IGraphicsWin::HasWindow() {
+bool IGraphicsWin::HasWindow()
+{
   return window != nullptr;
 }
 
-bool IGraphicsWin::PresentRegion(const IBounds* region) {
-  if (window == nullptr || region == nullptr) return true;
+bool IGraphicsWin::PresentRegion(const IBounds* region)
+{
+  if (window == nullptr || region == nullptr)
+    return true;
   PAINTSTRUCT ps;
   HDC target = BeginPaint(window, &ps);
   RasterSysBitmap* buffer = BackBuffer();
   HDC source = buffer != nullptr ? static_cast<HDC>(buffer->DrawingContext()) : nullptr;
   if (target != nullptr && source != nullptr) {
-    BitBlt(target, region->left, region->top, region->Width(), region->Height(), source, region->left,
-           region->top, SRCCOPY);
+    BitBlt(target, region->left, region->top, region->Width(), region->Height(), source, region->left, region->top,
+           SRCCOPY);
   }
   EndPaint(window, &ps);
   return true;
 }
 
-void IGraphicsWin::SetEditorSize(int newWidth, int newHeight) {
-  if (newWidth == Width() && newHeight == Height()) return;
+void IGraphicsWin::SetEditorSize(int newWidth, int newHeight)
+{
+  if (newWidth == Width() && newHeight == Height())
+    return;
   const int dw = newWidth - Width();
   const int dh = newHeight - Height();
   // The box belongs to a control the core is about to delete.
   CloseTextEntry();
   IGraphics::SetEditorSize(newWidth, newHeight);
-  if (window == nullptr) return;
+  if (window == nullptr)
+    return;
 
   RECT own, parentRect, grandRect;
   GetWindowRect(window, &own);
@@ -249,7 +278,8 @@ void IGraphicsWin::SetEditorSize(int newWidth, int newHeight) {
       GetWindowRect(parent, &parentRect);
       if (IsPlainChildWindow(parent)) {
         grandparent = GetParent(parent);
-        if (grandparent != nullptr) GetWindowRect(grandparent, &grandRect);
+        if (grandparent != nullptr)
+          GetWindowRect(grandparent, &grandRect);
       }
     }
   }
@@ -257,15 +287,19 @@ void IGraphicsWin::SetEditorSize(int newWidth, int newHeight) {
   GrowWindow(window, own, dw, dh);
   const int api = Plugin() != nullptr ? Plugin()->PluginApi() : 0;
   if (api != 1 && api != 3) {
-    if (parent != nullptr) GrowWindow(parent, parentRect, dw, dh);
-    if (grandparent != nullptr) GrowWindow(grandparent, grandRect, dw, dh);
+    if (parent != nullptr)
+      GrowWindow(parent, parentRect, dw, dh);
+    if (grandparent != nullptr)
+      GrowWindow(grandparent, grandRect, dw, dh);
   }
   RECT all = {0, 0, newWidth, newHeight};
   InvalidateRect(window, &all, FALSE);
 }
 
-void IGraphicsWin::HidePointer() {
-  if (pointerHidden) return;
+void IGraphicsWin::HidePointer()
+{
+  if (pointerHidden)
+    return;
   POINT p;
   GetCursorPos(&p);
   hiddenPointerX = p.x;
@@ -274,38 +308,48 @@ void IGraphicsWin::HidePointer() {
   pointerHidden = true;
 }
 
-void IGraphicsWin::ShowPointer() {
-  if (!pointerHidden) return;
+void IGraphicsWin::ShowPointer()
+{
+  if (!pointerHidden)
+    return;
   SetCursorPos(hiddenPointerX, hiddenPointerY);
   ShowCursor(TRUE);
   pointerHidden = false;
 }
 
-RasterBitmap* IGraphicsWin::LoadImageResource(int id, const char* name) {
-  if (!ImageNameIsPng(name)) return nullptr;
+RasterBitmap* IGraphicsWin::LoadImageResource(int id, const char* name)
+{
+  if (!ImageNameIsPng(name))
+    return nullptr;
   HMODULE module = static_cast<HMODULE>(moduleHandle);
   HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), "PNG");
-  if (resource == nullptr) return nullptr;
+  if (resource == nullptr)
+    return nullptr;
   const DWORD size = SizeofResource(module, resource);
   HGLOBAL loaded = LoadResource(module, resource);
   const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
-  if (bytes == nullptr) return nullptr;
+  if (bytes == nullptr)
+    return nullptr;
   return DecodeImageResource(static_cast<const uint8_t*>(bytes), size);
 }
 
-void IGraphicsWin::RepaintDirtyRegion() {
+void IGraphicsWin::RepaintDirtyRegion()
+{
   IBounds dirty;
-  if (!CollectDirtyRegion(&dirty)) return;
+  if (!CollectDirtyRegion(&dirty))
+    return;
   RECT r = ToRect(dirty);
   InvalidateRect(window, &r, FALSE);
   UpdateWindow(window);
 }
 
-intptr_t IGraphicsWin::HandleWindowMessage(unsigned int message, uintptr_t wParam, intptr_t lParam) {
+intptr_t IGraphicsWin::HandleWindowMessage(unsigned int message, uintptr_t wParam, intptr_t lParam)
+{
   if (entryWindow != nullptr) {
     bool consumed = false;
     const intptr_t answer = HandleEntryWindowMessage(message, wParam, lParam, &consumed);
-    if (consumed) return answer;
+    if (consumed)
+      return answer;
   }
 
   const int x = GET_X_LPARAM(lParam);
@@ -332,13 +376,15 @@ intptr_t IGraphicsWin::HandleWindowMessage(unsigned int message, uintptr_t wPara
       return 0;
 
     case WM_TIMER:
-      if (wParam == kRepaintTimer) RepaintDirtyRegion();
+      if (wParam == kRepaintTimer)
+        RepaintDirtyRegion();
       return 0;
 
     case WM_MOUSEMOVE: {
       IPointerState state = PointerStateFromKeys(wParam);
       if (wParam & (MK_LBUTTON | MK_RBUTTON)) {
-        if (GetCapture() == window && entryWindow == nullptr) RoutePointerDrag(x, y, &state);
+        if (GetCapture() == window && entryWindow == nullptr)
+          RoutePointerDrag(x, y, &state);
       } else if (RouteHover(x, y, &state)) {
         TRACKMOUSEEVENT track = {};
         track.cbSize = sizeof track;
@@ -371,12 +417,14 @@ intptr_t IGraphicsWin::HandleWindowMessage(unsigned int message, uintptr_t wPara
     }
 
     case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(lParam) != window) RouteCaptureLost();
+      if (reinterpret_cast<HWND>(lParam) != window)
+        RouteCaptureLost();
       return 0;
 
     case WM_LBUTTONDBLCLK: {
       IPointerState state = PointerStateFromKeys(wParam);
-      if (RouteDoubleClick(x, y, &state)) SetCapture(window);
+      if (RouteDoubleClick(x, y, &state))
+        SetCapture(window);
       return 0;
     }
 
@@ -389,7 +437,8 @@ intptr_t IGraphicsWin::HandleWindowMessage(unsigned int message, uintptr_t wPara
       IPointerState state = PointerStateFromKeys(GET_KEYSTATE_WPARAM(wParam));
       const int notches = WheelNotches(GET_WHEEL_DELTA_WPARAM(wParam));
       const int index = FindControlAt(wx, wy, false);
-      if (index >= 0) Control(index)->WheelTurn(wx, wy, &state, notches);
+      if (index >= 0)
+        Control(index)->WheelTurn(wx, wy, &state, notches);
       return 0;
     }
 
@@ -403,11 +452,13 @@ intptr_t IGraphicsWin::HandleWindowMessage(unsigned int message, uintptr_t wPara
         POINT p;
         GetCursorPos(&p);
         ScreenToClient(window, &p);
-        if (RouteKeyPress(p.x, p.y, key)) return 0;
+        if (RouteKeyPress(p.x, p.y, key))
+          return 0;
       }
       // Keys the editor does not use belong to the host (transport, shortcuts).
       HWND root = GetAncestor(window, GA_ROOT);
-      if (root != nullptr && root != window) SendMessageA(root, WM_KEYDOWN, wParam, lParam);
+      if (root != nullptr && root != window)
+        SendMessageA(root, WM_KEYDOWN, wParam, lParam);
       return DefWindowProcA(window, message, wParam, lParam);
     }
 
@@ -416,12 +467,14 @@ intptr_t IGraphicsWin::HandleWindowMessage(unsigned int message, uintptr_t wPara
   }
 }
 
-std::shared_ptr<IEditorWindowLink> IGraphicsWinProcs::LinkOf(HWND hwnd) {
+std::shared_ptr<IEditorWindowLink> IGraphicsWinProcs::LinkOf(HWND hwnd)
+{
   std::shared_ptr<IEditorWindowLink>* held = IsEditorWindow(hwnd) ? HeldLink(hwnd) : nullptr;
   return held != nullptr ? *held : nullptr;
 }
 
-LRESULT CALLBACK IGraphicsWinProcs::EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK IGraphicsWinProcs::EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
   if (message == WM_NCCREATE) {
     IEditorWindowLink* link =
         static_cast<IEditorWindowLink*>(reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
@@ -443,7 +496,8 @@ LRESULT CALLBACK IGraphicsWinProcs::EditorWindowProc(HWND hwnd, UINT message, WP
     return 0;
   }
   std::shared_ptr<IEditorWindowLink>* held = HeldLink(hwnd);
-  if (held == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
+  if (held == nullptr)
+    return DefWindowProcA(hwnd, message, wParam, lParam);
   // A copy: the window's own share goes at WM_NCDESTROY, maybe inside this message.
   std::shared_ptr<IEditorWindowLink> link = *held;
   LRESULT answer = 0;
@@ -462,7 +516,8 @@ LRESULT CALLBACK IGraphicsWinProcs::EditorWindowProc(HWND hwnd, UINT message, WP
   }
   if (message == WM_NCDESTROY) {
     // The children (an entry box) are gone by now: their font may go too.
-    if (void* font = link->orphanFont.exchange(nullptr)) DeleteObject(static_cast<HFONT>(font));
+    if (void* font = link->orphanFont.exchange(nullptr))
+      DeleteObject(static_cast<HFONT>(font));
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
     delete held;
   }

@@ -14,7 +14,8 @@ struct HFONT__;
 struct IEditorWindowLink;
 
 // Text-entry box states.
-enum IEntryState {
+enum IEntryState
+{
   EntryIdle = 0,     // no box, or a box open and settled
   EntryFocused = 1,  // the box has just received the focus again
   EntryPainted = 2,  // the editor repainted around the box on the last tick
@@ -22,7 +23,8 @@ enum IEntryState {
   EntryCommit = 4    // use the text and close on the next tick
 };
 
-class IGraphicsWin : public IGraphics {
+class IGraphicsWin : public IGraphics
+{
 public:
   // Plugin constructor.
   IGraphicsWin(IAudioPlugin* plugin, int width, int height, int frameRate);
@@ -42,15 +44,13 @@ public:
   bool HasWindow() override;
   int ShowMessage(const char* text, const char* caption, int type) override;
   IChoiceMenu* ShowChoiceMenu(IChoiceMenu* menu, IBounds* anchor) override;
-  void OpenTextEntry(IControl* control, ITextStyle* style, IBounds* rect, const char* text,
-                     IParameter* param) override;
+  void OpenTextEntry(IControl* control, ITextStyle* style, IBounds* rect, const char* text, IParameter* param) override;
   void GetHostFolder(std::string& out) override;
   void GetPluginFolder(std::string& out) override;
   void GetDesktopFolder(std::string& out) override;
   void ChooseFile(std::string& fileName, int action, std::string& folder, const char* extensions) override;
   bool ChooseColour(IArgbColor* colour, const char* prompt) override;
-  bool OpenWebAddress(const char* address, const char* title, const char* confirmText,
-                      const char* errorText) override;
+  bool OpenWebAddress(const char* address, const char* title, const char* confirmText, const char* errorText) override;
   void* OpenEditorWindow(void* parent) override;
   // GUI thread, or any thread: a window of another thread is handed to that
   // thread to destroy (with the class unregistered there, and the library
@@ -102,13 +102,13 @@ private:
   bool pointerHidden = false;
   int hiddenPointerX = 0;
   int hiddenPointerY = 0;
-  void* moduleHandle = nullptr;            // HINSTANCE of the library
+  void* moduleHandle = nullptr;  // HINSTANCE of the library
   HWND__* window = nullptr;
   std::shared_ptr<IEditorWindowLink> windowLink;  // shared with the open window
   HWND__* entryWindow = nullptr;
   IControl* entryControl = nullptr;
   IParameter* entryParam = nullptr;
-  intptr_t entryOldProc = 0;               // the box's own WNDPROC
+  intptr_t entryOldProc = 0;  // the box's own WNDPROC
   int entryState = EntryIdle;
   HFONT__* entryFont = nullptr;            // lives as long as the box
   unsigned long* customColours = nullptr;  // 16 COLORREFs, made on first use

@@ -20,7 +20,8 @@ constexpr DWORD kColourDialogFlags = CC_RGBINIT | CC_FULLOPEN | CC_ENABLEHOOK | 
 constexpr int kCustomColourCount = 16;
 
 // Identifiers follow MenuIdentifiers: a menu's block first, then its submenus in entry order.
-HMENU BuildNativeMenu(const IChoiceMenu& menu, int* counter) {
+HMENU BuildNativeMenu(const IChoiceMenu& menu, int* counter)
+{
   HMENU native = CreatePopupMenu();
   const int first = *counter;
   *counter += static_cast<int>(menu.entries.size());
@@ -37,9 +38,12 @@ HMENU BuildNativeMenu(const IChoiceMenu& menu, int* counter) {
       continue;
     }
     UINT flags = MF_STRING;
-    if (entry.flags & ChoiceGreyed) flags |= MF_GRAYED;
-    if (entry.flags & ChoiceDisabled) flags |= MF_DISABLED;
-    if (entry.flags & ChoiceChecked) flags |= MF_CHECKED;
+    if (entry.flags & ChoiceGreyed)
+      flags |= MF_GRAYED;
+    if (entry.flags & ChoiceDisabled)
+      flags |= MF_DISABLED;
+    if (entry.flags & ChoiceChecked)
+      flags |= MF_CHECKED;
     AppendMenuA(native, flags, static_cast<UINT_PTR>(first + static_cast<int>(i)), text.c_str());
   }
   return native;
@@ -47,19 +51,23 @@ HMENU BuildNativeMenu(const IChoiceMenu& menu, int* counter) {
 
 // The module's folder with its trailing backslash; empty when the path does
 // not fit the 255-character buffer (rather than a cut path).
-void ModuleFolder(HMODULE module, std::string& out) {
+void ModuleFolder(HMODULE module, std::string& out)
+{
   out.clear();
   char path[kPathTextLimit + 1] = {};
   const DWORD length = GetModuleFileNameA(module, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return;
+  if (length == 0 || length >= sizeof path)
+    return;
   out = FolderOfModulePath(path);
 }
 
 }  // namespace
 
-IChoiceMenu* IGraphicsWin::ShowChoiceMenu(IChoiceMenu* menu, IBounds* anchor) {
+IChoiceMenu* IGraphicsWin::ShowChoiceMenu(IChoiceMenu* menu, IBounds* anchor)
+{
   ReleaseCapture();
-  if (menu == nullptr || window == nullptr) return nullptr;
+  if (menu == nullptr || window == nullptr)
+    return nullptr;
 
   int counter = 0;
   HMENU native = BuildNativeMenu(*menu, &counter);
@@ -77,27 +85,34 @@ IChoiceMenu* IGraphicsWin::ShowChoiceMenu(IChoiceMenu* menu, IBounds* anchor) {
   return answer;
 }
 
-int IGraphicsWin::ShowMessage(const char* text, const char* caption, int type) {
+int IGraphicsWin::ShowMessage(const char* text, const char* caption, int type)
+{
   return MessageBoxA(FindMainWindow(), text, caption, static_cast<UINT>(type));
 }
 
-BOOL CALLBACK IGraphicsWinProcs::FindMainWindowProc(HWND candidate, LPARAM editorParam) {
+BOOL CALLBACK IGraphicsWinProcs::FindMainWindowProc(HWND candidate, LPARAM editorParam)
+{
   IGraphicsWin* editor = reinterpret_cast<IGraphicsWin*>(editorParam);
   DWORD process = 0;
   GetWindowThreadProcessId(candidate, &process);
-  if (process != editor->hostProcessId) return TRUE;
+  if (process != editor->hostProcessId)
+    return TRUE;
   char name[kClassNameSize] = {};
   GetClassNameA(candidate, name, sizeof name);
-  if (editor->mainWindowClass != name) return TRUE;
+  if (editor->mainWindowClass != name)
+    return TRUE;
   editor->mainWindow = candidate;
   return FALSE;
 }
 
-HWND__* IGraphicsWin::FindMainWindow() {
-  if (mainWindow != nullptr) return mainWindow;
+HWND__* IGraphicsWin::FindMainWindow()
+{
+  if (mainWindow != nullptr)
+    return mainWindow;
   if (parentWindow != nullptr) {
     HWND top = parentWindow;
-    for (HWND up = GetParent(top); up != nullptr; up = GetParent(top)) top = up;
+    for (HWND up = GetParent(top); up != nullptr; up = GetParent(top))
+      top = up;
     mainWindow = top;
     char name[kClassNameSize] = {};
     GetClassNameA(top, name, sizeof name);
@@ -112,7 +127,8 @@ HWND__* IGraphicsWin::FindMainWindow() {
   return nullptr;
 }
 
-void IGraphicsWin::ChooseFile(std::string& fileName, int action, std::string& folder, const char* extensions) {
+void IGraphicsWin::ChooseFile(std::string& fileName, int action, std::string& folder, const char* extensions)
+{
   IFileFilter filter;
   // Texts beyond the dialog's buffers are refused, not cut.
   if (window == nullptr || fileName.size() > static_cast<size_t>(kPathTextLimit) ||
@@ -122,7 +138,8 @@ void IGraphicsWin::ChooseFile(std::string& fileName, int action, std::string& fo
   }
   char file[kPathTextLimit + 1] = {};
   std::memcpy(file, fileName.c_str(), fileName.size());
-  if (folder.empty()) GetDesktopFolder(folder);
+  if (folder.empty())
+    GetDesktopFolder(folder);
   if (folder.size() > static_cast<size_t>(kPathTextLimit)) {
     fileName.clear();
     return;
@@ -138,7 +155,8 @@ void IGraphicsWin::ChooseFile(std::string& fileName, int action, std::string& fo
   dialog.lpstrInitialDir = initialFolder;
   if (filter.hasFilter) {
     dialog.lpstrFilter = filter.filter;
-    if (filter.defaultExtension[0] != '\0') dialog.lpstrDefExt = filter.defaultExtension;
+    if (filter.defaultExtension[0] != '\0')
+      dialog.lpstrDefExt = filter.defaultExtension;
   }
   BOOL chosen;
   if (action == 1) {
@@ -148,24 +166,30 @@ void IGraphicsWin::ChooseFile(std::string& fileName, int action, std::string& fo
     dialog.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
     chosen = GetOpenFileNameA(&dialog);
   }
-  if (!chosen) return;
+  if (!chosen)
+    return;
 
   folder = DriveAndDirectory(file);
   fileName = file;
 }
 
-UINT_PTR CALLBACK IGraphicsWinProcs::ColourHookProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+UINT_PTR CALLBACK IGraphicsWinProcs::ColourHookProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
+{
   if (message == WM_INITDIALOG) {
     const CHOOSECOLORA* setup = reinterpret_cast<const CHOOSECOLORA*>(lParam);
     const char* prompt = setup != nullptr ? reinterpret_cast<const char*>(setup->lCustData) : nullptr;
-    if (prompt != nullptr) SetWindowTextA(dialog, prompt);
+    if (prompt != nullptr)
+      SetWindowTextA(dialog, prompt);
   }
   return 0;  // the dialog does everything else itself
 }
 
-bool IGraphicsWin::ChooseColour(IArgbColor* colour, const char* prompt) {
-  if (window == nullptr || colour == nullptr) return false;
-  if (customColours == nullptr) customColours = new unsigned long[kCustomColourCount]();
+bool IGraphicsWin::ChooseColour(IArgbColor* colour, const char* prompt)
+{
+  if (window == nullptr || colour == nullptr)
+    return false;
+  if (customColours == nullptr)
+    customColours = new unsigned long[kCustomColourCount]();
 
   CHOOSECOLORA dialog = {};
   dialog.lStructSize = sizeof dialog;
@@ -175,7 +199,8 @@ bool IGraphicsWin::ChooseColour(IArgbColor* colour, const char* prompt) {
   dialog.Flags = kColourDialogFlags;
   dialog.lCustData = reinterpret_cast<LPARAM>(prompt);
   dialog.lpfnHook = IGraphicsWinProcs::ColourHookProc;
-  if (!ChooseColorA(&dialog)) return false;
+  if (!ChooseColorA(&dialog))
+    return false;
 
   colour->red = GetRValue(dialog.rgbResult);
   colour->green = GetGValue(dialog.rgbResult);
@@ -184,31 +209,40 @@ bool IGraphicsWin::ChooseColour(IArgbColor* colour, const char* prompt) {
 }
 
 bool IGraphicsWin::OpenWebAddress(const char* address, const char* title, const char* confirmText,
-                                  const char* errorText) {
-  if (confirmText != nullptr && MessageBoxA(window, confirmText, title, MB_YESNO) != IDYES) return false;
+                                  const char* errorText)
+{
+  if (confirmText != nullptr && MessageBoxA(window, confirmText, title, MB_YESNO) != IDYES)
+    return false;
   DWORD connection = 0;
   if (address != nullptr && InternetGetConnectedState(&connection, 0)) {
-    const INT_PTR result = reinterpret_cast<INT_PTR>(ShellExecuteA(window, "open", address, nullptr, nullptr,
-                                                                   SW_SHOWNORMAL));
-    if (result > 32) return true;
+    const INT_PTR result =
+        reinterpret_cast<INT_PTR>(ShellExecuteA(window, "open", address, nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32)
+      return true;
   }
-  if (errorText != nullptr) MessageBoxA(window, errorText, title, MB_OK);
+  if (errorText != nullptr)
+    MessageBoxA(window, errorText, title, MB_OK);
   return false;
 }
 
-void IGraphicsWin::GetHostFolder(std::string& out) {
+void IGraphicsWin::GetHostFolder(std::string& out)
+{
   ModuleFolder(nullptr, out);
 }
 
-void IGraphicsWin::GetPluginFolder(std::string& out) {
+void IGraphicsWin::GetPluginFolder(std::string& out)
+{
   ModuleFolder(static_cast<HMODULE>(moduleHandle), out);
 }
 
-void IGraphicsWin::GetDesktopFolder(std::string& out) {
+void IGraphicsWin::GetDesktopFolder(std::string& out)
+{
   out.clear();
   char path[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_DESKTOP, nullptr, SHGFP_TYPE_CURRENT, path))) return;
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_DESKTOP, nullptr, SHGFP_TYPE_CURRENT, path)))
+    return;
   size_t length = std::strlen(path);
-  while (length > 0 && path[length - 1] == '\\') --length;
+  while (length > 0 && path[length - 1] == '\\')
+    --length;
   out.assign(path, length);
 }

@@ -13,17 +13,22 @@ constexpr int kEntryBoxId = 99;
 constexpr int kEntryTextSize = 32;  // the box's text is read into 31 characters
 constexpr WORD kCommitNotification = 1;
 
-DWORD AlignmentStyle(int align) {
-  if (align == AlignNear) return ES_LEFT;
-  if (align == AlignFar) return ES_RIGHT;
+DWORD AlignmentStyle(int align)
+{
+  if (align == AlignNear)
+    return ES_LEFT;
+  if (align == AlignFar)
+    return ES_RIGHT;
   return ES_CENTER;
 }
 
-COLORREF ToColorRef(const IArgbColor& c) {
+COLORREF ToColorRef(const IArgbColor& c)
+{
   return RGB(c.red, c.green, c.blue);
 }
 
-HFONT CreateEntryFont(const ITextStyle& style) {
+HFONT CreateEntryFont(const ITextStyle& style)
+{
   return CreateFontA(style.size, 0, 0, 0, style.style == TextBold ? FW_BOLD : FW_DONTCARE,
                      style.style == TextItalic ? TRUE : FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, style.face);
@@ -32,19 +37,22 @@ HFONT CreateEntryFont(const ITextStyle& style) {
 }  // namespace
 
 void IGraphicsWin::OpenTextEntry(IControl* control, ITextStyle* style, IBounds* rect, const char* text,
-                                 IParameter* param) {
-  if (control == nullptr || entryWindow != nullptr || window == nullptr || rect == nullptr) return;
+                                 IParameter* param)
+{
+  if (control == nullptr || entryWindow != nullptr || window == nullptr || rect == nullptr)
+    return;
   const ITextStyle& shown = style != nullptr ? *style : *control->TextStyle();
 
-  HWND box = CreateWindowExA(0, "EDIT", text != nullptr ? text : "",
-                             WS_CHILD | WS_VISIBLE | ES_MULTILINE | AlignmentStyle(shown.align), rect->left,
-                             rect->top, rect->right - rect->left + 1, rect->bottom - rect->top + 1, window,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEntryBoxId)),
-                             static_cast<HINSTANCE>(moduleHandle), nullptr);
-  if (box == nullptr) return;
+  HWND box = CreateWindowExA(
+      0, "EDIT", text != nullptr ? text : "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | AlignmentStyle(shown.align),
+      rect->left, rect->top, rect->right - rect->left + 1, rect->bottom - rect->top + 1, window,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEntryBoxId)), static_cast<HINSTANCE>(moduleHandle), nullptr);
+  if (box == nullptr)
+    return;
 
   HFONT font = CreateEntryFont(shown);
-  if (font != nullptr) SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (font != nullptr)
+    SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   SendMessageA(box, EM_SETSEL, 0, -1);
   SendMessageA(box, EM_LIMITTEXT, static_cast<WPARAM>(control->EntryLimit()), 0);
   // Focus first: the box's first focus message must not count as a return of the focus.
@@ -58,12 +66,15 @@ void IGraphicsWin::OpenTextEntry(IControl* control, ITextStyle* style, IBounds* 
   entryState = EntryIdle;
 }
 
-void IGraphicsWin::AbortTextEntry() {
+void IGraphicsWin::AbortTextEntry()
+{
   entryState = EntryCancel;
 }
 
-void IGraphicsWin::ClearEntryMembers() {
-  if (entryFont != nullptr) DeleteObject(entryFont);
+void IGraphicsWin::ClearEntryMembers()
+{
+  if (entryFont != nullptr)
+    DeleteObject(entryFont);
   entryFont = nullptr;
   entryWindow = nullptr;
   entryControl = nullptr;
@@ -72,19 +83,24 @@ void IGraphicsWin::ClearEntryMembers() {
   entryState = EntryIdle;
 }
 
-void IGraphicsWin::CloseTextEntry() {
-  if (entryWindow == nullptr) return;
+void IGraphicsWin::CloseTextEntry()
+{
+  if (entryWindow == nullptr)
+    return;
   HWND box = entryWindow;
   const bool hadFocus = GetFocus() == box;
   SetWindowLongPtrA(box, GWLP_WNDPROC, entryOldProc);
   DestroyWindow(box);
   ClearEntryMembers();
   // Keys go back to the editor, unless the user had moved on to another window.
-  if (hadFocus && window != nullptr) SetFocus(window);
+  if (hadFocus && window != nullptr)
+    SetFocus(window);
 }
 
-void IGraphicsWin::CommitEntryText(IControl* control, IParameter* param, const char* text) {
-  if (control == nullptr) return;
+void IGraphicsWin::CommitEntryText(IControl* control, IParameter* param, const char* text)
+{
+  if (control == nullptr)
+    return;
   if (param != nullptr) {
     control->ApplyTypedValue(TypedEntryValue(*param, text));
   } else {
@@ -92,7 +108,8 @@ void IGraphicsWin::CommitEntryText(IControl* control, IParameter* param, const c
   }
 }
 
-void IGraphicsWin::TickWithEntryBox() {
+void IGraphicsWin::TickWithEntryBox()
+{
   switch (entryState) {
     case EntryCancel:
       CloseTextEntry();
@@ -113,7 +130,8 @@ void IGraphicsWin::TickWithEntryBox() {
     case EntryIdle: {
       // Repaint what changed, but never over the box; at most every second tick.
       IBounds dirty;
-      if (!CollectDirtyRegion(&dirty)) return;
+      if (!CollectDirtyRegion(&dirty))
+        return;
       RECT r = {dirty.left, dirty.top, dirty.right, dirty.bottom};
       InvalidateRect(window, &r, FALSE);
       if (entryControl != nullptr) {
@@ -130,8 +148,8 @@ void IGraphicsWin::TickWithEntryBox() {
   }
 }
 
-intptr_t IGraphicsWin::HandleEntryWindowMessage(unsigned int message, uintptr_t wParam, intptr_t lParam,
-                                                bool* consumed) {
+intptr_t IGraphicsWin::HandleEntryWindowMessage(unsigned int message, uintptr_t wParam, intptr_t lParam, bool* consumed)
+{
   *consumed = true;
   const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
 
@@ -157,7 +175,8 @@ intptr_t IGraphicsWin::HandleEntryWindowMessage(unsigned int message, uintptr_t 
       entryState = EntryCancel;
       return 0;
     case WM_MOUSEMOVE:
-      if (wParam & (MK_LBUTTON | MK_RBUTTON)) return 0;
+      if (wParam & (MK_LBUTTON | MK_RBUTTON))
+        return 0;
       break;
     case WM_TIMER:
       if (wParam == kRepaintTimer) {
@@ -166,7 +185,8 @@ intptr_t IGraphicsWin::HandleEntryWindowMessage(unsigned int message, uintptr_t 
       }
       break;
     case WM_CTLCOLOREDIT: {
-      if (entryControl == nullptr) return 0;
+      if (entryControl == nullptr)
+        return 0;
       HDC dc = reinterpret_cast<HDC>(wParam);
       const ITextStyle* style = entryControl->TextStyle();
       SetBkColor(dc, ToColorRef(style->entryBackground));
@@ -183,7 +203,8 @@ intptr_t IGraphicsWin::HandleEntryWindowMessage(unsigned int message, uintptr_t 
   return 0;
 }
 
-intptr_t IGraphicsWin::HandleEntryBoxMessage(unsigned int message, uintptr_t wParam, intptr_t lParam) {
+intptr_t IGraphicsWin::HandleEntryBoxMessage(unsigned int message, uintptr_t wParam, intptr_t lParam)
+{
   WNDPROC old = IGraphicsWinProcs::OldEntryProc(this);
   HWND box = entryWindow;
   switch (message) {
@@ -207,7 +228,8 @@ intptr_t IGraphicsWin::HandleEntryBoxMessage(unsigned int message, uintptr_t wPa
       break;
     case WM_CHAR:
       // Return commits; its character must not become a line break in the text.
-      if (wParam == '\r') return 0;
+      if (wParam == '\r')
+        return 0;
       if (entryParam != nullptr && !EntryAcceptsCharacter(entryParam->Kind(), static_cast<unsigned int>(wParam))) {
         return 0;
       }
@@ -216,7 +238,8 @@ intptr_t IGraphicsWin::HandleEntryBoxMessage(unsigned int message, uintptr_t wPa
       if (entryParam == nullptr) {
         LRESULT code = CallWindowProcA(old, box, message, wParam, lParam);
         const MSG* query = reinterpret_cast<const MSG*>(lParam);
-        if (query != nullptr && query->message == WM_KEYDOWN && wParam == VK_RETURN) code |= DLGC_WANTALLKEYS;
+        if (query != nullptr && query->message == WM_KEYDOWN && wParam == VK_RETURN)
+          code |= DLGC_WANTALLKEYS;
         return code;
       }
       break;
@@ -228,10 +251,12 @@ intptr_t IGraphicsWin::HandleEntryBoxMessage(unsigned int message, uintptr_t wPa
 
 // The box reaches its editor through the editor window's link, so it never
 // holds an editor pointer of its own that could outlive the editor.
-LRESULT CALLBACK IGraphicsWinProcs::EntryBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK IGraphicsWinProcs::EntryBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam)
+{
   std::shared_ptr<IEditorWindowLink> link = LinkOf(GetParent(box));
   std::unique_lock<std::recursive_mutex> inMessage;
-  if (link) inMessage = std::unique_lock<std::recursive_mutex>(link->inMessage);
+  if (link)
+    inMessage = std::unique_lock<std::recursive_mutex>(link->inMessage);
   IGraphicsWin* editor = link ? link->editor.load() : nullptr;
   if (editor == nullptr || editor->entryWindow != box) {
     // The box's class procedure: an editor that let go has already put it back.

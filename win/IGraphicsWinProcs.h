@@ -8,7 +8,8 @@
 #include "win/EditorWindowLink.h"
 #include "win/IGraphicsWin.h"
 
-struct IGraphicsWinProcs {
+struct IGraphicsWinProcs
+{
   // GUI thread. Procedure of the class "IAudioPluginWndClass".
   static LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   // GUI thread. Procedure installed on the text-entry box.
@@ -21,9 +22,7 @@ struct IGraphicsWinProcs {
   // GUI thread. A share of an editor window's link (empty for any other window).
   static std::shared_ptr<IEditorWindowLink> LinkOf(HWND hwnd);
 
-  static WNDPROC OldEntryProc(const IGraphicsWin* editor) {
-    return reinterpret_cast<WNDPROC>(editor->entryOldProc);
-  }
+  static WNDPROC OldEntryProc(const IGraphicsWin* editor) { return reinterpret_cast<WNDPROC>(editor->entryOldProc); }
 };
 
 // The window class every editor window of the library uses.

@@ -15,20 +15,30 @@ constexpr int kWheelDeltaPerNotch = 120;
 
 }  // namespace
 
-int TranslateVirtualKey(unsigned int virtualKey) {
+int TranslateVirtualKey(unsigned int virtualKey)
+{
   switch (virtualKey) {
-    case 0x20: return kKeySpace;
-    case 0x26: return kKeyUp;
-    case 0x28: return kKeyDown;
-    case 0x25: return kKeyLeft;
-    case 0x27: return kKeyRight;
-    default: break;
+    case 0x20:
+      return kKeySpace;
+    case 0x26:
+      return kKeyUp;
+    case 0x28:
+      return kKeyDown;
+    case 0x25:
+      return kKeyLeft;
+    case 0x27:
+      return kKeyRight;
+    default:
+      break;
   }
-  if (virtualKey >= 0x30 && virtualKey <= 0x39) return kKeyDigit0 + static_cast<int>(virtualKey - 0x30);
-  if (virtualKey >= 0x41 && virtualKey <= 0x5A) return kKeyLetterA + static_cast<int>(virtualKey - 0x41);
+  if (virtualKey >= 0x30 && virtualKey <= 0x39)
+    return kKeyDigit0 + static_cast<int>(virtualKey - 0x30);
+  if (virtualKey >= 0x41 && virtualKey <= 0x5A)
+    return kKeyLetterA + static_cast<int>(virtualKey - 0x41);
   return -1;
 }
 
-int WheelNotches(int wheelDelta) {
+int WheelNotches(int wheelDelta)
+{
   return wheelDelta / kWheelDeltaPerNotch;
 }

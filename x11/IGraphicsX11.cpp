@@ -17,7 +17,8 @@
 #include "x11/X11ImagePresenter.h"
 
 // One open editor window and its private connection.
-struct X11EditorWindow {
+struct X11EditorWindow
+{
   Display* display = nullptr;
   Window parent = 0;
   Window window = 0;
@@ -28,38 +29,43 @@ struct X11EditorWindow {
   std::unique_ptr<X11ImagePresenter> presenter;
   IBounds pendingExpose;
   X11DoubleClick clicks;
-  bool captured = false;        // a press of ours holds the pointer (X's implicit grab)
-  bool leaveRequested = false;  // a hover asked to hear when the pointer leaves
-  bool mapped = false;          // shown once the first paint is in the back buffer
+  bool captured = false;            // a press of ours holds the pointer (X's implicit grab)
+  bool leaveRequested = false;      // a hover asked to hear when the pointer leaves
+  bool mapped = false;              // shown once the first paint is in the back buffer
   std::atomic<bool> broken{false};  // the connection failed: no request on it again
 };
 
 namespace {
 
-constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            LeaveWindowMask | KeyPressMask | StructureNotifyMask;
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask |
+                            KeyPressMask | StructureNotifyMask;
 
 // A host that sends no idle call for this long never idles: the timer handles input.
 constexpr auto kHostSilenceForInput = std::chrono::seconds(1);
 
-Window WindowIdOf(void* value) {
+Window WindowIdOf(void* value)
+{
   return static_cast<Window>(reinterpret_cast<uintptr_t>(value));
 }
 
-void* ValueOfWindowId(Window id) {
+void* ValueOfWindowId(Window id)
+{
   return reinterpret_cast<void*>(static_cast<uintptr_t>(id));
 }
 
 // Inside an error scope.
-void CloseConnection(Display* display, bool broken) {
-  if (!broken) XSync(display, False);  // errors of the last requests still reach the trap
+void CloseConnection(Display* display, bool broken)
+{
+  if (!broken)
+    XSync(display, False);  // errors of the last requests still reach the trap
   X11ErrorTrap::Unwatch(display);
   XCloseDisplay(display);
 }
 
 // Xlib calls this when our connection breaks, instead of ending the process;
 // the editor then lets go of the window at its next look.
-void ConnectionBroke(Display*, void* window) {
+void ConnectionBroke(Display*, void* window)
+{
   static_cast<X11EditorWindow*>(window)->broken.store(true);
 }
 
@@ -67,9 +73,11 @@ void ConnectionBroke(Display*, void* window) {
 // window on it, not yet shown; null when the parent is not a window or the
 // server refuses.
 std::unique_ptr<X11EditorWindow> CreateChildWindow(Window parent, int x, int y, int w, int h, int bufferWidth,
-                                                   int bufferHeight) {
+                                                   int bufferHeight)
+{
   Display* display = XOpenDisplay(nullptr);
-  if (!display) return nullptr;
+  if (!display)
+    return nullptr;
   X11ErrorTrap::Watch(display);
   auto made = std::make_unique<X11EditorWindow>();
   XSetIOErrorExitHandler(display, ConnectionBroke, made.get());
@@ -98,8 +106,8 @@ std::unique_ptr<X11EditorWindow> CreateChildWindow(Window parent, int x, int y, 
     }
   }
   if (ok) {
-    made->window = XCreateWindow(display, parent, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
-                                 depth, InputOutput, visual, mask, &attributes);
+    made->window = XCreateWindow(display, parent, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, depth,
+                                 InputOutput, visual, mask, &attributes);
     made->gc = XCreateGC(display, made->window, 0, nullptr);
     // The host hiding its window mid-drag takes our pointer grab with it.
     XSelectInput(display, parent, StructureNotifyMask);
@@ -120,7 +128,8 @@ std::unique_ptr<X11EditorWindow> CreateChildWindow(Window parent, int x, int y, 
   return made;
 }
 
-IPointerState PointerStateOf(unsigned int state) {
+IPointerState PointerStateOf(unsigned int state)
+{
   IPointerState s;
   s.left = (state & Button1Mask) != 0;
   s.right = (state & Button3Mask) != 0;
@@ -130,24 +139,33 @@ IPointerState PointerStateOf(unsigned int state) {
   return s;
 }
 
-unsigned int MaskOfButton(unsigned int button) {
+unsigned int MaskOfButton(unsigned int button)
+{
   switch (button) {
-    case 1: return Button1Mask;
-    case 2: return Button2Mask;
-    case 3: return Button3Mask;
-    default: return 0;
+    case 1:
+      return Button1Mask;
+    case 2:
+      return Button2Mask;
+    case 3:
+      return Button3Mask;
+    default:
+      return 0;
   }
 }
 
 // The host's top-level window: the ancestor whose parent is the root.
-Window TopLevelOf(Display* display, Window window) {
+Window TopLevelOf(Display* display, Window window)
+{
   Window current = window;
   for (;;) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(display, current, &root, &parent, &children, &count)) return 0;
-    if (children) XFree(children);
-    if (parent == 0 || parent == root) return current;
+    if (!XQueryTree(display, current, &root, &parent, &children, &count))
+      return 0;
+    if (children)
+      XFree(children);
+    if (parent == 0 || parent == root)
+      return current;
     current = parent;
   }
 }
@@ -158,63 +176,87 @@ Window TopLevelOf(Display* display, Window window) {
 // the Windows window applies to its messages. Under editorLock. The keyboard
 // focus is taken on a press inside the window only, never on a map: a host's
 // window keeps its keys until the user clicks the editor.
-struct IGraphicsX11Events {
-  static void Handle(IGraphicsX11& editor, const XEvent& event) {
+struct IGraphicsX11Events
+{
+  static void Handle(IGraphicsX11& editor, const XEvent& event)
+  {
     X11EditorWindow& w = *editor.window;
-    if (editor.handlingOnTimer && IsInput(event.type)) ++editor.timerInputEvents;
+    if (editor.handlingOnTimer && IsInput(event.type))
+      ++editor.timerInputEvents;
     switch (event.type) {
       case Expose: {
         const XExposeEvent& e = event.xexpose;
         w.pendingExpose = w.pendingExpose.Union(IBounds(e.x, e.y, e.x + e.width, e.y + e.height));
         break;
       }
-      case ButtonPress: Press(editor, event.xbutton); break;
-      case ButtonRelease: Release(editor, event.xbutton); break;
-      case MotionNotify: Motion(editor, event.xmotion); break;
-      case LeaveNotify: Leave(editor, event.xcrossing); break;
-      case KeyPress: Key(editor, event.xkey); break;
+      case ButtonPress:
+        Press(editor, event.xbutton);
+        break;
+      case ButtonRelease:
+        Release(editor, event.xbutton);
+        break;
+      case MotionNotify:
+        Motion(editor, event.xmotion);
+        break;
+      case LeaveNotify:
+        Leave(editor, event.xcrossing);
+        break;
+      case KeyPress:
+        Key(editor, event.xkey);
+        break;
       case UnmapNotify:
         // Unviewable, the window loses the pointer grab of a drag.
-        if (w.captured) LoseCapture(editor);
+        if (w.captured)
+          LoseCapture(editor);
         break;
       case DestroyNotify:
-        if (event.xdestroywindow.window == w.window) editor.ForgetWindow();
+        if (event.xdestroywindow.window == w.window)
+          editor.ForgetWindow();
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
-  static bool IsInput(int type) {
+  static bool IsInput(int type)
+  {
     return type == ButtonPress || type == ButtonRelease || type == MotionNotify || type == KeyPress;
   }
 
-  static void LoseCapture(IGraphicsX11& editor) {
+  static void LoseCapture(IGraphicsX11& editor)
+  {
     editor.window->captured = false;
     editor.RouteCaptureLost();
   }
 
   // A drag whose buttons are all up, with no release of ours seen: the grab
   // ended elsewhere (the release went to another window).
-  static bool ButtonsStillHeld(X11EditorWindow& w) {
+  static bool ButtonsStillHeld(X11EditorWindow& w)
+  {
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned int mask = 0;
-    if (!XQueryPointer(w.display, w.window, &root, &child, &rootX, &rootY, &x, &y, &mask)) return false;
+    if (!XQueryPointer(w.display, w.window, &root, &child, &rootX, &rootY, &x, &y, &mask))
+      return false;
     return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
   }
 
-  static void Press(IGraphicsX11& editor, const XButtonEvent& e) {
+  static void Press(IGraphicsX11& editor, const XButtonEvent& e)
+  {
     X11EditorWindow& w = *editor.window;
     if (IsWheelButton(e.button)) {
       const int notches = WheelNotchesOfButton(e.button);
-      if (notches == 0) return;
+      if (notches == 0)
+        return;
       IPointerState state = PointerStateOf(e.state);
       const int index = editor.FindControlAt(e.x, e.y, false);
-      if (index >= 0) editor.Control(index)->WheelTurn(e.x, e.y, &state, notches);
+      if (index >= 0)
+        editor.Control(index)->WheelTurn(e.x, e.y, &state, notches);
       return;
     }
     const unsigned int mask = MaskOfButton(e.button);
-    if (mask == 0) return;
+    if (mask == 0)
+      return;
     IPointerState state = PointerStateOf(e.state | mask);
     XSetInputFocus(w.display, w.window, RevertToParent, e.time);
     if (w.clicks.Press(e.button, e.x, e.y, static_cast<uint32_t>(e.time))) {
@@ -226,25 +268,30 @@ struct IGraphicsX11Events {
     editor.RoutePointerDown(e.x, e.y, &state);
   }
 
-  static void Release(IGraphicsX11& editor, const XButtonEvent& e) {
+  static void Release(IGraphicsX11& editor, const XButtonEvent& e)
+  {
     const unsigned int mask = MaskOfButton(e.button);
-    if (mask == 0) return;
+    if (mask == 0)
+      return;
     IPointerState state = PointerStateOf(e.state & ~mask);
     editor.window->captured = false;
     editor.RoutePointerUp(e.x, e.y, &state);
   }
 
-  static void Motion(IGraphicsX11& editor, const XMotionEvent& e) {
+  static void Motion(IGraphicsX11& editor, const XMotionEvent& e)
+  {
     X11EditorWindow& w = *editor.window;
     IPointerState state = PointerStateOf(e.state);
     if (e.state & (Button1Mask | Button3Mask)) {
-      if (w.captured) editor.RoutePointerDrag(e.x, e.y, &state);
+      if (w.captured)
+        editor.RoutePointerDrag(e.x, e.y, &state);
     } else if (editor.RouteHover(e.x, e.y, &state)) {
       w.leaveRequested = true;
     }
   }
 
-  static void Leave(IGraphicsX11& editor, const XCrossingEvent& e) {
+  static void Leave(IGraphicsX11& editor, const XCrossingEvent& e)
+  {
     X11EditorWindow& w = *editor.window;
     if (e.mode == NotifyGrab && w.captured) {
       LoseCapture(editor);  // another client's grab took the pointer
@@ -254,13 +301,16 @@ struct IGraphicsX11Events {
     }
   }
 
-  static void Key(IGraphicsX11& editor, XKeyEvent e) {
+  static void Key(IGraphicsX11& editor, XKeyEvent e)
+  {
     X11EditorWindow& w = *editor.window;
     const int key = TranslateKeySym(XLookupKeysym(&e, 0));
-    if (key >= 0 && editor.RouteKeyPress(e.x, e.y, key)) return;
+    if (key >= 0 && editor.RouteKeyPress(e.x, e.y, key))
+      return;
     // Keys the editor does not use belong to the host (transport, shortcuts).
     const Window top = TopLevelOf(w.display, w.window);
-    if (top == 0 || top == w.window) return;
+    if (top == 0 || top == w.window)
+      return;
     e.window = top;
     XEvent forwarded;
     forwarded.xkey = e;
@@ -271,26 +321,33 @@ struct IGraphicsX11Events {
 
 IGraphicsX11::IGraphicsX11(IAudioPlugin* owner, int w, int h, int rate) : IGraphics(owner, w, h, rate) {}
 
-IGraphicsX11::~IGraphicsX11() {
+IGraphicsX11::~IGraphicsX11()
+{
   CloseEditorWindow();
 }
 
-RasterBitmap* IGraphicsX11::LoadImageResource(int id, const char* name) {
+RasterBitmap* IGraphicsX11::LoadImageResource(int id, const char* name)
+{
   return imageSource ? imageSource(id, name) : nullptr;
 }
 
 // Construction thread (attach: no window yet), or under editorLock (a resize).
-void IGraphicsX11::CreateBackBuffer() {
-  if (window) IGraphics::CreateBackBuffer();
+void IGraphicsX11::CreateBackBuffer()
+{
+  if (window)
+    IGraphics::CreateBackBuffer();
 }
 
-X11IdleClock::Duration IGraphicsX11::FramePeriod() const {
+X11IdleClock::Duration IGraphicsX11::FramePeriod() const
+{
   return std::chrono::milliseconds(1000 / (FrameRate() > 0 ? FrameRate() : 1));
 }
 
-void* IGraphicsX11::OpenEditorWindow(void* parent) {
+void* IGraphicsX11::OpenEditorWindow(void* parent)
+{
   const Window parentId = WindowIdOf(parent);
-  if (parentId == 0) return nullptr;
+  if (parentId == 0)
+    return nullptr;
   StopTimer();
   std::lock_guard<std::recursive_mutex> hold(editorLock);
   X11ErrorTrap::Scope trap;
@@ -312,8 +369,10 @@ void* IGraphicsX11::OpenEditorWindow(void* parent) {
     DestroyWindowLocked();
   }
   window = CreateChildWindow(parentId, x, y, w, h, Width(), Height());
-  if (!window) return nullptr;
-  if (!BackBuffer()) IGraphics::CreateBackBuffer();
+  if (!window)
+    return nullptr;
+  if (!BackBuffer())
+    IGraphics::CreateBackBuffer();
   // The first paint (fonts found, images composed) happens before the window
   // is shown, so its first exposure only copies pixels.
   MarkAllDirty();
@@ -323,27 +382,33 @@ void* IGraphicsX11::OpenEditorWindow(void* parent) {
   XFlush(window->display);
   window->mapped = true;
   lastFrame = idleClock->Now();
-  if (!hostDrivesIdle) timer = std::thread(&IGraphicsX11::RunTimer, this);
+  if (!hostDrivesIdle)
+    timer = std::thread(&IGraphicsX11::RunTimer, this);
   return ValueOfWindowId(window->window);
 }
 
-int IGraphicsX11::EventDescriptor() {
+int IGraphicsX11::EventDescriptor()
+{
   std::lock_guard<std::recursive_mutex> hold(editorLock);
   return window ? ConnectionNumber(window->display) : -1;
 }
 
-void IGraphicsX11::CloseEditorWindow() {
+void IGraphicsX11::CloseEditorWindow()
+{
   StopTimer();
   std::lock_guard<std::recursive_mutex> hold(editorLock);
   X11ErrorTrap::Scope trap;
-  if (window) DestroyWindowLocked();
+  if (window)
+    DestroyWindowLocked();
 }
 
-void IGraphicsX11::PluginClosing() {
+void IGraphicsX11::PluginClosing()
+{
   CloseEditorWindow();
 }
 
-void IGraphicsX11::DestroyWindowLocked() {
+void IGraphicsX11::DestroyWindowLocked()
+{
   RouteCaptureLost();  // closed mid-drag: the gesture still ends
   const bool broken = window->broken;
   window->presenter.reset();
@@ -351,14 +416,16 @@ void IGraphicsX11::DestroyWindowLocked() {
   XFreeGC(window->display, window->gc);
   if (!broken) {
     XDestroyWindow(window->display, window->window);
-    if (window->colormap) XFreeColormap(window->display, window->colormap);
+    if (window->colormap)
+      XFreeColormap(window->display, window->colormap);
   }
   CloseConnection(window->display, broken);
   window.reset();
   ReleaseBackBuffer();
 }
 
-void IGraphicsX11::ForgetWindow() {
+void IGraphicsX11::ForgetWindow()
+{
   RouteCaptureLost();
   // The window is gone with its parent: nothing of it is touched again.
   const bool broken = window->broken;
@@ -369,45 +436,56 @@ void IGraphicsX11::ForgetWindow() {
   ReleaseBackBuffer();
 }
 
-bool IGraphicsX11::WindowStillUsable() {
-  if (window && window->broken) ForgetWindow();
+bool IGraphicsX11::WindowStillUsable()
+{
+  if (window && window->broken)
+    ForgetWindow();
   return window != nullptr;
 }
 
-bool IGraphicsX11::HasWindow() {
+bool IGraphicsX11::HasWindow()
+{
   std::lock_guard<std::recursive_mutex> hold(editorLock);
   return window != nullptr;
 }
 
-void* IGraphicsX11::GetNativeWindow() {
+void* IGraphicsX11::GetNativeWindow()
+{
   std::lock_guard<std::recursive_mutex> hold(editorLock);
   return window ? ValueOfWindowId(window->window) : nullptr;
 }
 
-int IGraphicsX11::ConnectionDescriptor() {
+int IGraphicsX11::ConnectionDescriptor()
+{
   std::lock_guard<std::recursive_mutex> hold(editorLock);
   return window ? ConnectionNumber(window->display) : -1;
 }
 
-bool IGraphicsX11::UsesSharedMemory() {
+bool IGraphicsX11::UsesSharedMemory()
+{
   std::lock_guard<std::recursive_mutex> hold(editorLock);
   return window && window->presenter->UsesSharedMemory();
 }
 
-bool IGraphicsX11::PresentRegion(const IBounds* region) {
+bool IGraphicsX11::PresentRegion(const IBounds* region)
+{
   std::lock_guard<std::recursive_mutex> hold(editorLock);
-  if (!window || window->broken || !window->mapped || !region || !BackBuffer()) return true;
+  if (!window || window->broken || !window->mapped || !region || !BackBuffer())
+    return true;
   X11ErrorTrap::Scope trap;
   window->presenter->Present(window->window, window->gc, *BackBuffer(), *region);
   return true;
 }
 
-void IGraphicsX11::SetEditorSize(int newWidth, int newHeight) {
-  if (newWidth == Width() && newHeight == Height()) return;
+void IGraphicsX11::SetEditorSize(int newWidth, int newHeight)
+{
+  if (newWidth == Width() && newHeight == Height())
+    return;
   std::lock_guard<std::recursive_mutex> hold(editorLock);
   X11ErrorTrap::Scope trap;
   IGraphics::SetEditorSize(newWidth, newHeight);
-  if (!window || window->broken) return;
+  if (!window || window->broken)
+    return;
   // The host learns the new size from effEditGetRect; its own windows are its own.
   window->presenter.reset();
   window->presenter =
@@ -416,30 +494,39 @@ void IGraphicsX11::SetEditorSize(int newWidth, int newHeight) {
   window->pendingExpose = IBounds(0, 0, newWidth, newHeight);
 }
 
-void IGraphicsX11::HostIdle() {
+void IGraphicsX11::HostIdle()
+{
   const X11IdleClock::TimePoint now = idleClock->Now();
   lastHostIdle = now.time_since_epoch().count();
   // The timer may be painting this moment: this call then leaves the window to it.
   std::unique_lock<std::recursive_mutex> hold(editorLock, std::try_to_lock);
-  if (!hold.owns_lock()) return;
+  if (!hold.owns_lock())
+    return;
   X11ErrorTrap::Scope trap;
-  if (!WindowStillUsable()) return;
+  if (!WindowStillUsable())
+    return;
   Pump(now - lastFrame >= FramePeriod());
   WindowStillUsable();
 }
 
-void IGraphicsX11::Pump(bool frameDue) {
+void IGraphicsX11::Pump(bool frameDue)
+{
   HandlePendingEvents();
   if (window && !window->broken && window->captured && !IGraphicsX11Events::ButtonsStillHeld(*window)) {
     HandlePendingEvents();  // the release may be on its way
-    if (window && window->captured) IGraphicsX11Events::LoseCapture(*this);
+    if (window && window->captured)
+      IGraphicsX11Events::LoseCapture(*this);
   }
-  if (window) PaintPending(frameDue);
-  if (window && !window->broken) XFlush(window->display);  // a handler's requests (focus) leave now
+  if (window)
+    PaintPending(frameDue);
+  if (window && !window->broken)
+    XFlush(window->display);  // a handler's requests (focus) leave now
 }
 
-void IGraphicsX11::HandlePendingEvents() {
-  if (!window || window->broken) return;
+void IGraphicsX11::HandlePendingEvents()
+{
+  if (!window || window->broken)
+    return;
   Display* display = window->display;
   // A round trip: every event the server produced before now is here.
   XSync(display, False);
@@ -450,8 +537,10 @@ void IGraphicsX11::HandlePendingEvents() {
   }
 }
 
-void IGraphicsX11::HandleExposures() {
-  if (!window || window->broken) return;
+void IGraphicsX11::HandleExposures()
+{
+  if (!window || window->broken)
+    return;
   XEvent event;
   while (window && !window->broken &&
          (XCheckTypedWindowEvent(window->display, window->window, Expose, &event) ||
@@ -459,26 +548,34 @@ void IGraphicsX11::HandleExposures() {
     IGraphicsX11Events::Handle(*this, event);
 }
 
-void IGraphicsX11::PaintPending(bool frameDue) {
+void IGraphicsX11::PaintPending(bool frameDue)
+{
   IBounds region = window->pendingExpose;
   window->pendingExpose = IBounds();
   // Painting marks every control painted, so an exposure takes the dirty ones along.
   if (frameDue || !region.Empty()) {
     IBounds dirty;
-    if (CollectDirtyRegion(&dirty)) region = region.Union(dirty);
+    if (CollectDirtyRegion(&dirty))
+      region = region.Union(dirty);
   }
-  if (frameDue) lastFrame = idleClock->Now();
-  if (!region.Empty()) PaintRegion(&region);
+  if (frameDue)
+    lastFrame = idleClock->Now();
+  if (!region.Empty())
+    PaintRegion(&region);
 }
 
-bool IGraphicsX11::TimerTick() {
+bool IGraphicsX11::TimerTick()
+{
   const X11IdleClock::TimePoint now = idleClock->Now();
   const X11IdleClock::Duration sinceIdle = now - X11IdleClock::TimePoint(X11IdleClock::Duration(lastHostIdle.load()));
-  if (sinceIdle < 2 * FramePeriod()) return true;  // the host drives the window
+  if (sinceIdle < 2 * FramePeriod())
+    return true;  // the host drives the window
   std::unique_lock<std::recursive_mutex> hold(editorLock, std::try_to_lock);
-  if (!hold.owns_lock()) return true;  // the host's idle call has it this moment
+  if (!hold.owns_lock())
+    return true;  // the host's idle call has it this moment
   X11ErrorTrap::Scope trap;
-  if (!WindowStillUsable()) return false;
+  if (!WindowStillUsable())
+    return false;
   if (sinceIdle >= kHostSilenceForInput) {
     // A host that never idles: its input is handled here, or never. What it
     // tells the host waits for the host's next call into the plugin (its next
@@ -489,33 +586,39 @@ bool IGraphicsX11::TimerTick() {
     handlingOnTimer = false;
   } else {
     HandleExposures();
-    if (window) PaintPending(true);
+    if (window)
+      PaintPending(true);
   }
   ++timerFrames;
   return WindowStillUsable();
 }
 
-void IGraphicsX11::RunTimer() {
+void IGraphicsX11::RunTimer()
+{
   // The parameters this thread moves reach the host from the host's next call, not from here.
   IHostNoticeQueue::PluginThread ours(Plugin()->HostNotices());
   std::unique_lock<std::mutex> hold(timerLock);
   while (!timerStop) {
     idleClock->AwaitTick(hold, timerWake, FramePeriod(), timerStop);
-    if (timerStop) break;
+    if (timerStop)
+      break;
     hold.unlock();
     const bool open = TimerTick();
     hold.lock();
-    if (!open) break;  // the host destroyed the window
+    if (!open)
+      break;  // the host destroyed the window
   }
 }
 
-void IGraphicsX11::StopTimer() {
+void IGraphicsX11::StopTimer()
+{
   {
     std::lock_guard<std::mutex> hold(timerLock);
     timerStop = true;
   }
   timerWake.notify_all();
-  if (timer.joinable() && timer.get_id() != std::this_thread::get_id()) timer.join();
+  if (timer.joinable() && timer.get_id() != std::this_thread::get_id())
+    timer.join();
   std::lock_guard<std::mutex> hold(timerLock);
   timerStop = false;
 }

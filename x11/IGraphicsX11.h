@@ -33,7 +33,8 @@
 class RasterBitmap;
 struct X11EditorWindow;
 
-class IGraphicsX11 : public IGraphics {
+class IGraphicsX11 : public IGraphics
+{
 public:
   // Loads image id (named name) for LoadImageResource; null for none.
   using ImageSource = RasterBitmap* (*)(int id, const char* name);

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-bool X11DoubleClick::Press(unsigned int button, int x, int y, uint32_t time) {
+bool X11DoubleClick::Press(unsigned int button, int x, int y, uint32_t time)
+{
   const bool completes = armed && button == lastButton && time - lastTime <= kMaxMilliseconds &&
                          std::abs(x - lastX) <= kMaxDistance && std::abs(y - lastY) <= kMaxDistance;
   armed = !completes;

@@ -5,7 +5,8 @@
 // by the Windows rules: the same button again within 500 ms and within 2
 // pixels each way of the first press. The press after a double click starts
 // afresh. GUI thread.
-class X11DoubleClick {
+class X11DoubleClick
+{
 public:
   static constexpr uint32_t kMaxMilliseconds = 500;
   static constexpr int kMaxDistance = 2;

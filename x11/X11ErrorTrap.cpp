@@ -7,7 +7,8 @@
 
 namespace {
 
-struct Registry {
+struct Registry
+{
   std::mutex lock;
   std::vector<std::pair<Display*, unsigned long>> watched;  // connection, errors seen
   int scopes = 0;                                           // live scopes, any thread
@@ -15,12 +16,14 @@ struct Registry {
   XIOErrorHandler previousIo = nullptr;
 };
 
-Registry& TheRegistry() {
+Registry& TheRegistry()
+{
   static Registry registry;
   return registry;
 }
 
-int Trap(Display* display, XErrorEvent* error) {
+int Trap(Display* display, XErrorEvent* error)
+{
   Registry& r = TheRegistry();
   XErrorHandler previous = nullptr;
   {
@@ -36,18 +39,22 @@ int Trap(Display* display, XErrorEvent* error) {
   return previous ? previous(display, error) : 0;
 }
 
-bool IsWatched(Registry& r, Display* display) {
+bool IsWatched(Registry& r, Display* display)
+{
   std::lock_guard<std::mutex> hold(r.lock);
   for (const auto& entry : r.watched)
-    if (entry.first == display) return true;
+    if (entry.first == display)
+      return true;
   return false;
 }
 
 // A broken connection of ours returns to Xlib, which then calls the
 // connection's exit handler instead of ending the process.
-int TrapIo(Display* display) {
+int TrapIo(Display* display)
+{
   Registry& r = TheRegistry();
-  if (IsWatched(r, display)) return 0;
+  if (IsWatched(r, display))
+    return 0;
   XIOErrorHandler previous = nullptr;
   {
     std::lock_guard<std::mutex> hold(r.lock);
@@ -60,44 +67,55 @@ int TrapIo(Display* display) {
 
 namespace X11ErrorTrap {
 
-void Watch(Display* display) {
+void Watch(Display* display)
+{
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> hold(r.lock);
   r.watched.emplace_back(display, 0ul);
 }
 
-void Unwatch(Display* display) {
+void Unwatch(Display* display)
+{
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> hold(r.lock);
   auto found = std::find_if(r.watched.begin(), r.watched.end(), [&](const auto& e) { return e.first == display; });
-  if (found != r.watched.end()) r.watched.erase(found);
+  if (found != r.watched.end())
+    r.watched.erase(found);
 }
 
-unsigned long ErrorCount(Display* display) {
+unsigned long ErrorCount(Display* display)
+{
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> hold(r.lock);
   for (const auto& entry : r.watched)
-    if (entry.first == display) return entry.second;
+    if (entry.first == display)
+      return entry.second;
   return 0;
 }
 
-Scope::Scope() {
+Scope::Scope()
+{
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> hold(r.lock);
-  if (r.scopes++ != 0) return;
+  if (r.scopes++ != 0)
+    return;
   r.previous = XSetErrorHandler(Trap);
   r.previousIo = XSetIOErrorHandler(TrapIo);
 }
 
-Scope::~Scope() {
+Scope::~Scope()
+{
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> hold(r.lock);
-  if (--r.scopes != 0) return;
+  if (--r.scopes != 0)
+    return;
   // A handler someone installed while the scope was alive stays where it is.
   XErrorHandler current = XSetErrorHandler(r.previous);
-  if (current != Trap) XSetErrorHandler(current);
+  if (current != Trap)
+    XSetErrorHandler(current);
   XIOErrorHandler currentIo = XSetIOErrorHandler(r.previousIo);
-  if (currentIo != TrapIo) XSetIOErrorHandler(currentIo);
+  if (currentIo != TrapIo)
+    XSetIOErrorHandler(currentIo);
   r.previous = nullptr;
   r.previousIo = nullptr;
 }

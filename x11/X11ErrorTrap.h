@@ -28,7 +28,8 @@ unsigned long ErrorCount(Display* display);
 
 // The trap is installed for the lifetime of a Scope; scopes nest and may be
 // alive on several threads at once.
-class Scope {
+class Scope
+{
 public:
   Scope();
   ~Scope();

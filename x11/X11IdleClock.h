@@ -7,7 +7,8 @@
 // last idled, whether a frame is due) and how its timer thread waits for the
 // next tick. The product uses the steady clock; a test hands the editor a
 // clock of its own to drive the timer tick by tick instead of sleeping.
-class X11IdleClock {
+class X11IdleClock
+{
 public:
   using Duration = std::chrono::steady_clock::duration;
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -19,7 +20,8 @@ public:
   // the next tick is due after period, or earlier once stopping is true
   // (whoever sets it notifies wake under the same lock).
   virtual void AwaitTick(std::unique_lock<std::mutex>& hold, std::condition_variable& wake, Duration period,
-                         const bool& stopping) {
+                         const bool& stopping)
+  {
     wake.wait_for(hold, period, [&] { return stopping; });
   }
 };

@@ -15,7 +15,8 @@ namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
-bool ImageFits(const XImage* image) {
+bool ImageFits(const XImage* image)
+{
   return image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
          image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
 }
@@ -23,13 +24,18 @@ bool ImageFits(const XImage* image) {
 }  // namespace
 
 X11ImagePresenter::X11ImagePresenter(Display* d, Visual* visual, int depth, int w, int h)
-    : display(d), width(w), height(h) {
-  if (w <= 0 || h <= 0) return;
-  if (!MakeSharedImage(visual, depth)) MakePlainImage(visual, depth);
+    : display(d), width(w), height(h)
+{
+  if (w <= 0 || h <= 0)
+    return;
+  if (!MakeSharedImage(visual, depth))
+    MakePlainImage(visual, depth);
 }
 
-X11ImagePresenter::~X11ImagePresenter() {
-  if (!image) return;
+X11ImagePresenter::~X11ImagePresenter()
+{
+  if (!image)
+    return;
   if (shared) {
     XShmDetach(display, &segment);
     XSync(display, False);
@@ -41,16 +47,20 @@ X11ImagePresenter::~X11ImagePresenter() {
   }
 }
 
-bool X11ImagePresenter::VisualFits(const Visual* visual, int depth) {
+bool X11ImagePresenter::VisualFits(const Visual* visual, int depth)
+{
   return visual && (depth == 24 || depth == 32) && visual->c_class == TrueColor && visual->red_mask == 0xFF0000 &&
          visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
 }
 
-bool X11ImagePresenter::MakeSharedImage(Visual* visual, int depth) {
-  if (!XShmQueryExtension(display)) return false;
+bool X11ImagePresenter::MakeSharedImage(Visual* visual, int depth)
+{
+  if (!XShmQueryExtension(display))
+    return false;
   XImage* made = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment,
                                  static_cast<unsigned>(width), static_cast<unsigned>(height));
-  if (!made) return false;
+  if (!made)
+    return false;
   if (!ImageFits(made)) {
     XDestroyImage(made);
     return false;
@@ -69,7 +79,8 @@ bool X11ImagePresenter::MakeSharedImage(Visual* visual, int depth) {
   shmctl(segment.shmid, IPC_RMID, nullptr);
   if (!attached || X11ErrorTrap::ErrorCount(display) != errorsBefore) {
     // A server that cannot reach our memory (another machine, another namespace).
-    if (made->data != reinterpret_cast<char*>(-1)) shmdt(made->data);
+    if (made->data != reinterpret_cast<char*>(-1))
+      shmdt(made->data);
     made->data = nullptr;
     XDestroyImage(made);
     return false;
@@ -79,9 +90,11 @@ bool X11ImagePresenter::MakeSharedImage(Visual* visual, int depth) {
   return true;
 }
 
-bool X11ImagePresenter::MakePlainImage(Visual* visual, int depth) {
+bool X11ImagePresenter::MakePlainImage(Visual* visual, int depth)
+{
   char* pixels = static_cast<char*>(std::calloc(static_cast<size_t>(width) * height, 4));
-  if (!pixels) return false;
+  if (!pixels)
+    return false;
   XImage* made = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, pixels,
                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
   if (!made) {
@@ -96,23 +109,28 @@ bool X11ImagePresenter::MakePlainImage(Visual* visual, int depth) {
   return true;
 }
 
-void X11ImagePresenter::CopyRegion(const RasterBitmap& source, const IBounds& region) {
+void X11ImagePresenter::CopyRegion(const RasterBitmap& source, const IBounds& region)
+{
   const int w = region.Width();
   for (int y = region.top; y < region.bottom; ++y) {
     const uint32_t* from = source.Pixels() + static_cast<long>(y) * source.RowPixels() + region.left;
-    uint32_t* to = reinterpret_cast<uint32_t*>(image->data + static_cast<long>(y) * image->bytes_per_line) +
-                   region.left;
+    uint32_t* to =
+        reinterpret_cast<uint32_t*>(image->data + static_cast<long>(y) * image->bytes_per_line) + region.left;
     // A window of depth 32 would show the back buffer's alpha: the editor is opaque.
-    for (int x = 0; x < w; ++x) to[x] = from[x] | kOpaque;
+    for (int x = 0; x < w; ++x)
+      to[x] = from[x] | kOpaque;
   }
 }
 
-bool X11ImagePresenter::Present(Window window, GC gc, const RasterBitmap& source, const IBounds& region) {
-  if (!image || !source.Pixels()) return false;
+bool X11ImagePresenter::Present(Window window, GC gc, const RasterBitmap& source, const IBounds& region)
+{
+  if (!image || !source.Pixels())
+    return false;
   const IBounds all(0, 0, width < source.Width() ? width : source.Width(),
                     height < source.Height() ? height : source.Height());
   const IBounds r = region.Intersection(all);
-  if (r.Width() <= 0 || r.Height() <= 0) return true;
+  if (r.Width() <= 0 || r.Height() <= 0)
+    return true;
   CopyRegion(source, r);
   const unsigned w = static_cast<unsigned>(r.Width()), h = static_cast<unsigned>(r.Height());
   if (shared) {

@@ -11,7 +11,8 @@ class RasterBitmap;
 // plain XPutImage. The window's visual must be true colour with 8 bits each
 // of red, green and blue at the positions of the back buffer's pixels.
 // Used under the editor's window lock only.
-class X11ImagePresenter {
+class X11ImagePresenter
+{
 public:
   X11ImagePresenter(Display* display, Visual* visual, int depth, int width, int height);
   ~X11ImagePresenter();

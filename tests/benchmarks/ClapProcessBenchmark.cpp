@@ -10,8 +10,7 @@
 #include "instrument/DrumVoice.h"
 #include "tests/clap_plugin/ClapTestHost.h"
 
-namespace
-{
+namespace {
 constexpr uint32_t kBlock = 512;
 constexpr clap_id kDecay = 4;
 constexpr clap_id kLongDecay = 8;
@@ -36,8 +35,7 @@ struct Instance
   bool Open(benchmark::State& state)
   {
     std::string error;
-    if (!library.Load(TAMBLOR_CLAP_FILE, &error) || !host.Create(library, &error))
-    {
+    if (!library.Load(TAMBLOR_CLAP_FILE, &error) || !host.Create(library, &error)) {
       state.SkipWithError(error.c_str());
       return false;
     }
@@ -66,10 +64,8 @@ void ClapRinging(benchmark::State& state)
     return;
   p.Ring();
   int blocks = 0;
-  for (auto _ : state)
-  {
-    if (++blocks == kBlocksPerHit)
-    {
+  for (auto _ : state) {
+    if (++blocks == kBlocksPerHit) {
       state.PauseTiming();
       p.Ring();
       blocks = 0;
@@ -92,10 +88,8 @@ void ClapRingingWithParameterChanges(benchmark::State& state)
     changes.Param(at, kTone, at / 1000.0);
   p.Ring();
   int blocks = 0;
-  for (auto _ : state)
-  {
-    if (++blocks == kBlocksPerHit)
-    {
+  for (auto _ : state) {
+    if (++blocks == kBlocksPerHit) {
       state.PauseTiming();
       p.Ring();
       blocks = 0;
@@ -112,8 +106,7 @@ void ClapIdle(benchmark::State& state)
   Instance p;
   if (!p.Open(state))
     return;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     p.host.Process(kBlock, p.none, nullptr, &p.left, &p.right);
     benchmark::ClobberMemory();
   }
@@ -140,10 +133,8 @@ void VoiceAloneRinging(benchmark::State& state)
   };
   ring();
   int blocks = 0;
-  for (auto _ : state)
-  {
-    if (++blocks == kBlocksPerHit)
-    {
+  for (auto _ : state) {
+    if (++blocks == kBlocksPerHit) {
       state.PauseTiming();
       ring();
       blocks = 0;

@@ -28,8 +28,7 @@
 #include <malloc.h>
 #endif
 
-namespace
-{
+namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kBlock = 64;
 constexpr double kRate = 48000.0;
@@ -62,8 +61,7 @@ struct ParentWindow
   void Pump()
   {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
@@ -124,8 +122,7 @@ std::unique_ptr<hostkit::Plugin> Start(const std::string& path)
 {
   std::string error;
   std::unique_ptr<hostkit::Plugin> plugin = hostkit::Plugin::Load(path, &error);
-  if (!plugin)
-  {
+  if (!plugin) {
     std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), error.c_str());
     return nullptr;
   }
@@ -171,12 +168,10 @@ Timing Play(const std::string& path, bool editorOpen)
       plugin->Dispatch(effEditOpen, 0, 0, parent.Handle());
     ready = true;
     auto next = Clock::now();
-    while (!stop)
-    {
+    while (!stop) {
       parent.Pump();
       plugin->Dispatch(effEditIdle);
-      for (int i = 0; i < plugin->ParameterCount(); ++i)
-      {
+      for (int i = 0; i < plugin->ParameterCount(); ++i) {
         char text[256] = {};
         plugin->Dispatch(effGetParamDisplay, i, 0, text);
       }
@@ -198,8 +193,7 @@ Timing Play(const std::string& path, bool editorOpen)
   AEffect* effect = plugin->Effect();
   const auto period = std::chrono::duration<double>(kBlock / kRate);
   const auto start = Clock::now();
-  for (int b = 0; b < blocks; ++b)
-  {
+  for (int b = 0; b < blocks; ++b) {
     std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * b));
     const auto before = Clock::now();
     if ((b * kBlock) % kHitFrames < kBlock)
@@ -266,14 +260,12 @@ int main(int argc, char** argv)
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--", 2) != 0)
       path = argv[i];
-  if (!ParentWindow::Available())
-  {
+  if (!ParentWindow::Available()) {
     std::printf("editor idle benchmark skipped: no X display (make bench starts one)\n");
     return 0;
   }
   std::printf("%s: 64-frame blocks at 48 kHz for %d s, GUI thread at 25 Hz\n", path.c_str(), kSeconds);
-  for (const bool open : {false, true})
-  {
+  for (const bool open : {false, true}) {
     const Timing t = Play(path, open);
     std::printf("editor %-6s: process 99.9th pct %7.1f us, worst %7.1f us (%ld idle rounds)\n",
                 open ? "open" : "closed", t.p999, t.worst, t.idles);

@@ -14,7 +14,8 @@
 
 namespace {
 
-std::vector<uint8_t> Image(int w, int h, bool translucent) {
+std::vector<uint8_t> Image(int w, int h, bool translucent)
+{
   std::vector<uint32_t> argb(static_cast<size_t>(w) * h);
   for (size_t i = 0; i < argb.size(); ++i) {
     const uint32_t alpha = translucent ? static_cast<uint32_t>((i * 7) % 256) : 255u;
@@ -23,8 +24,10 @@ std::vector<uint8_t> Image(int w, int h, bool translucent) {
   return EncodeArgbPng(w, h, argb);
 }
 
-struct Editor {
-  Editor() : editor(new MemoryImageEditor(&plugin, 336, 511)) {
+struct Editor
+{
+  Editor() : editor(new MemoryImageEditor(&plugin, 336, 511))
+  {
     editor->resources[9101] = Image(50, 3000, true);
     editor->resources[9102] = Image(336, 511, false);
     editor->resources[9104] = Image(44, 48, true);
@@ -34,16 +37,20 @@ struct Editor {
     const int knobs[6][2] = {{237, 176}, {237, 266}, {49, 86}, {49, 266}, {49, 176}, {237, 86}};
     for (const auto& k : knobs) {
       const int index = editor->AddControl(new IKnobMultiControl(&plugin, k[0], k[1], 0, knob));
-      if (firstKnob < 0) firstKnob = index;
+      if (firstKnob < 0)
+        firstKnob = index;
     }
-    for (int y : {99, 188, 278}) editor->AddControl(new ISwitchControl(&plugin, 146, y, 1, sw));
+    for (int y : {99, 188, 278})
+      editor->AddControl(new ISwitchControl(&plugin, 146, y, 1, sw));
     editor->AddControl(new ITextControl(&plugin, IBounds(48, 402, 100, 540), ITextStyle(), "0"));
     plugin.AttachEditor(editor);
     Tick();
   }
-  bool Tick() {
+  bool Tick()
+  {
     IBounds region;
-    if (!editor->CollectDirtyRegion(&region)) return false;
+    if (!editor->CollectDirtyRegion(&region))
+      return false;
     editor->PaintRegion(&region);
     return true;
   }
@@ -52,7 +59,8 @@ struct Editor {
   int firstKnob = -1;
 };
 
-void BM_PaintOneKnobRegion(benchmark::State& state) {
+void BM_PaintOneKnobRegion(benchmark::State& state)
+{
   Editor e;
   IControl* knob = e.editor->Control(e.firstKnob);
   double v = 0.0;
@@ -66,7 +74,8 @@ void BM_PaintOneKnobRegion(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintOneKnobRegion)->Unit(benchmark::kMicrosecond);
 
-void BM_PaintWholeEditor(benchmark::State& state) {
+void BM_PaintWholeEditor(benchmark::State& state)
+{
   Editor e;
   for (auto _ : state) {
     e.editor->MarkAllDirty();
@@ -76,12 +85,15 @@ void BM_PaintWholeEditor(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintWholeEditor)->Unit(benchmark::kMicrosecond);
 
-void BM_TickNothingDirty(benchmark::State& state) {
+void BM_TickNothingDirty(benchmark::State& state)
+{
   Editor e;
   e.Tick();
   const size_t presentedBefore = e.editor->presented.size();
-  for (auto _ : state) benchmark::DoNotOptimize(e.Tick());
-  if (e.editor->presented.size() != presentedBefore) state.SkipWithError("a clean tick painted");
+  for (auto _ : state)
+    benchmark::DoNotOptimize(e.Tick());
+  if (e.editor->presented.size() != presentedBefore)
+    state.SkipWithError("a clean tick painted");
 }
 BENCHMARK(BM_TickNothingDirty)->Unit(benchmark::kNanosecond);
 

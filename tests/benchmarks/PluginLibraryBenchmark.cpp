@@ -10,8 +10,7 @@
 #include "tools/hostkit/Plugin.h"
 #include "vst/VstAbi.h"
 
-namespace
-{
+namespace {
 constexpr int kBlock = 512;
 constexpr int kLongDecay = 8;
 constexpr int kDecay = 4;
@@ -35,8 +34,7 @@ struct LoadedPlugin
   {
     std::string error;
     plugin = hostkit::Plugin::Load(LibraryPath(), &error);
-    if (!plugin)
-    {
+    if (!plugin) {
       state.SkipWithError(("cannot load " + LibraryPath() + ": " + error).c_str());
       return false;
     }
@@ -93,10 +91,8 @@ void Ringing(benchmark::State& state)
     return;
   p.Ring();
   int blocks = 0;
-  for (auto _ : state)
-  {
-    if (++blocks == kBlocksPerHit)
-    {
+  for (auto _ : state) {
+    if (++blocks == kBlocksPerHit) {
       state.PauseTiming();
       p.Ring();
       blocks = 0;
@@ -116,8 +112,7 @@ void Idle32(benchmark::State& state)
   LoadedPlugin p;
   if (!p.Load(state))
     return;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     p.Process32();
     benchmark::ClobberMemory();
   }
@@ -136,8 +131,7 @@ int main(int argc, char** argv)
   benchmark::Initialize(&argc, argv);
   if (argc > 1)
     LibraryPath() = argv[1];
-  else
-  {
+  else {
     const std::string self = argv[0];
     const size_t slash = self.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? "." : self.substr(0, slash);

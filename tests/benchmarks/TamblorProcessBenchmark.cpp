@@ -7,8 +7,7 @@
 
 #include "tests/instrument_support/TamblorHarness.h"
 
-namespace
-{
+namespace {
 constexpr int kBlock = 512;
 
 // Blocks rendered before the hit is renewed (outside the timing), so the
@@ -55,8 +54,7 @@ void VoiceAlone(benchmark::State& state)
   };
   renew();
   int blocks = 0;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     KeepRinging(state, blocks, renew);
     voice.RenderSamples(out.data(), kBlock);
     for (double& s : out)
@@ -72,8 +70,7 @@ void Process64(benchmark::State& state)
   SetUpRinging(h);
   std::vector<double> l(kBlock), r(kBlock);
   int blocks = 0;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     KeepRinging(state, blocks, [&] { Ring(h); });
     h.Process64(kBlock, l.data(), r.data());
     benchmark::DoNotOptimize(l.data());
@@ -87,8 +84,7 @@ void Process32(benchmark::State& state)
   SetUpRinging(h);
   std::vector<float> l(kBlock), r(kBlock);
   int blocks = 0;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     KeepRinging(state, blocks, [&] { Ring(h); });
     h.Process32(kBlock, l.data(), r.data());
     benchmark::DoNotOptimize(l.data());
@@ -100,8 +96,7 @@ void Idle64(benchmark::State& state)
 {
   TamblorHarness h(48000, kBlock);
   std::vector<double> l(kBlock), r(kBlock);
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     h.Process64(kBlock, l.data(), r.data());
     benchmark::DoNotOptimize(l.data());
   }

@@ -11,8 +11,7 @@
 #include "instrument/DrumVoice.h"
 #include "tests/voice_reference_identity/ReferenceDrumVoice.h"
 
-namespace
-{
+namespace {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
@@ -39,7 +38,10 @@ void PerFrame(benchmark::State& state, double framesPerIteration)
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void RenderBlockOf(DrumVoice& v, double* out, int frames) { v.RenderSamples(out, frames); }
+void RenderBlockOf(DrumVoice& v, double* out, int frames)
+{
+  v.RenderSamples(out, frames);
+}
 
 void RenderEachSample(DrumVoice& v, double* out, int frames)
 {
@@ -95,8 +97,7 @@ struct FloorVoice
     double tx1 = tone.x1, ty1 = tone.y1, lx1 = level.x1, ly1 = level.y1, ox1 = output.x1, oy1 = output.y1;
     const double tb0 = tone.b0, tb1 = tone.b1, ta1 = tone.a1, lb0 = level.b0, lb1 = level.b1, la1 = level.a1;
     const double ob0 = output.b0, ob1 = output.b1, oa1 = output.a1;
-    for (int i = 0; i < frames; ++i)
-    {
+    for (int i = 0; i < frames; ++i) {
       const double ny = d * rx + c * ry;
       const double nx = c * rx - d * ry;
       rx = FlushTiny(nx);
@@ -132,10 +133,8 @@ void BM_Ringing_Floor(benchmark::State& state)
   FloorVoice start(v), floor = start;
   std::vector<double> out(kBlock);
   int blocks = 0;
-  for (auto _ : state)
-  {
-    if (++blocks == kBlocksPerRestart)
-    {
+  for (auto _ : state) {
+    if (++blocks == kBlocksPerRestart) {
       blocks = 0;
       floor = start;
     }
@@ -154,10 +153,8 @@ void Ringing(benchmark::State& state)
   StartRinging(*v);
   std::vector<double> out(kBlock);
   int blocks = 0;
-  for (auto _ : state)
-  {
-    if (++blocks == kBlocksPerRestart)
-    {
+  for (auto _ : state) {
+    if (++blocks == kBlocksPerRestart) {
       state.PauseTiming();
       blocks = 0;
       StartRinging(*v);
@@ -182,8 +179,7 @@ void Glide(benchmark::State& state)
   SetKnobs(*v, false);
   const int glide = 2900;
   std::vector<double> out(glide);
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     state.PauseTiming();
     v->Trigger();
     RenderFn(*v, out.data(), 300);  // the attack
@@ -206,11 +202,9 @@ void Pattern(benchmark::State& state)
   SetKnobs(*v, false);
   const int period = static_cast<int>(0.5 * kRate);
   std::vector<double> out(kBlock);
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     v->Trigger();
-    for (int done = 0; done < period; done += kBlock)
-    {
+    for (int done = 0; done < period; done += kBlock) {
       RenderFn(*v, out.data(), std::min(kBlock, period - done));
       benchmark::DoNotOptimize(out.data());
       benchmark::ClobberMemory();
@@ -230,16 +224,14 @@ void Idle(benchmark::State& state)
   DrumVoice v;
   SetKnobs(v, false);
   std::vector<double> out(kBlock);
-  if (state.range(0) == 1)
-  {
+  if (state.range(0) == 1) {
     v.Trigger();
     for (int i = 0; i < 10 * kRate / kBlock; ++i)
       v.RenderSamples(out.data(), kBlock);
     if (!v.IsAtRest())
       state.SkipWithError("the voice did not come to rest within 10 s");
   }
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     RenderFn(v, out.data(), kBlock);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
@@ -259,8 +251,7 @@ void SecondAfter(benchmark::State& state)
   const bool longest = state.range(1) == 1;
   const int second = static_cast<int>(kRate);
   std::vector<double> out(kBlock);
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     state.PauseTiming();
     auto v = std::make_unique<Voice>();
     SetKnobs(*v, longest);
@@ -268,8 +259,7 @@ void SecondAfter(benchmark::State& state)
     for (int done = 0, skip = static_cast<int>(startSeconds * kRate); done < skip; done += kBlock)
       RenderFn(*v, out.data(), std::min(kBlock, skip - done));
     state.ResumeTiming();
-    for (int done = 0; done < second; done += kBlock)
-    {
+    for (int done = 0; done < second; done += kBlock) {
       RenderFn(*v, out.data(), std::min(kBlock, second - done));
       benchmark::DoNotOptimize(out.data());
       benchmark::ClobberMemory();

@@ -7,8 +7,7 @@
 
 #include "tests/vst_support/TestPlugin.h"
 
-namespace
-{
+namespace {
 constexpr int kFrames = 512;
 
 intptr_t VST_CALLCONV QuietHost(AEffect*, int32_t, int32_t, intptr_t, void*, float)
@@ -52,8 +51,7 @@ void ProcessReplacing32(benchmark::State& state)
 {
   BenchInstance instance;
   Buffers<float> out;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     instance.effect->processReplacing(instance.effect, nullptr, out.Pointers(), kFrames);
     benchmark::DoNotOptimize(out.left.data());
   }
@@ -65,8 +63,7 @@ void ProcessAccumulate32(benchmark::State& state)
 {
   BenchInstance instance;
   Buffers<float> out;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     instance.effect->process(instance.effect, nullptr, out.Pointers(), kFrames);
     benchmark::DoNotOptimize(out.left.data());
   }
@@ -78,8 +75,7 @@ void ProcessReplacing64(benchmark::State& state)
 {
   BenchInstance instance;
   Buffers<double> out;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     instance.effect->processDoubleReplacing(instance.effect, nullptr, out.Pointers(), kFrames);
     benchmark::DoNotOptimize(out.left.data());
   }
@@ -92,8 +88,7 @@ void RenderBlockAlone(benchmark::State& state)
 {
   BenchInstance instance;
   Buffers<double> out;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     instance.Plug().RenderBlock(nullptr, out.Pointers(), kFrames);
     benchmark::DoNotOptimize(out.left.data());
   }
@@ -107,8 +102,7 @@ void ProcessReplacing32FourPieces(benchmark::State& state)
   BenchInstance instance;
   std::vector<float> left(4 * kFrames), right(4 * kFrames);
   float* pointers[2] = {left.data(), right.data()};
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     instance.effect->processReplacing(instance.effect, nullptr, pointers, 4 * kFrames);
     benchmark::DoNotOptimize(left.data());
   }

@@ -21,12 +21,11 @@
 #include <X11/extensions/XTest.h>
 #endif
 
-namespace
-{
+namespace {
 const char* const kClapFile = TAMBLOR_CLAP_FILE;
 constexpr clap_id kTune = 2;
 constexpr clap_id kLongDecay = 8;
-constexpr int kTuneX = 74, kTuneY = 111;           // centre of the TUNE knob
+constexpr int kTuneX = 74, kTuneY = 111;             // centre of the TUNE knob
 constexpr int kLongDecayX = 156, kLongDecayY = 288;  // inside the LONG DECAY switch
 
 using Clock = std::chrono::steady_clock;
@@ -36,24 +35,18 @@ bool Balanced(const std::vector<OutEvent>& events, clap_id param)
 {
   bool open = false;
   int values = 0;
-  for (const OutEvent& e : events)
-  {
+  for (const OutEvent& e : events) {
     if (e.param != param)
       continue;
-    if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN)
-    {
+    if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN) {
       if (open)
         return false;
       open = true;
-    }
-    else if (e.type == CLAP_EVENT_PARAM_GESTURE_END)
-    {
+    } else if (e.type == CLAP_EVENT_PARAM_GESTURE_END) {
       if (!open)
         return false;
       open = false;
-    }
-    else if (e.type == CLAP_EVENT_PARAM_VALUE)
-    {
+    } else if (e.type == CLAP_EVENT_PARAM_VALUE) {
       if (!open)
         return false;
       ++values;
@@ -99,8 +92,7 @@ protected:
   void RunMainLoop(int milliseconds)
   {
     const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    do
-    {
+    do {
       PumpPlatform();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (Clock::now() < end);
@@ -109,8 +101,7 @@ protected:
   bool RunUntilFlushRequested(int before)
   {
     const auto end = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < end)
-    {
+    while (Clock::now() < end) {
       PumpPlatform();
       double v = 0.0;
       params->get_value(host.Plugin(), kTune, &v);  // hosts read values from their main loop
@@ -177,7 +168,10 @@ void ClapEditor::ClosePlatform()
 {
   DestroyParent();
 }
-const char* ClapEditor::Api() { return CLAP_WINDOW_API_WIN32; }
+const char* ClapEditor::Api()
+{
+  return CLAP_WINDOW_API_WIN32;
+}
 clap_window ClapEditor::Window(uintptr_t w)
 {
   clap_window window;
@@ -187,8 +181,8 @@ clap_window ClapEditor::Window(uintptr_t w)
 }
 uintptr_t ClapEditor::MakeParent()
 {
-  HWND w = CreateWindowExA(0, "ClapTestParent", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 420, 600,
-                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND w = CreateWindowExA(0, "ClapTestParent", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 420, 600, nullptr,
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
   return reinterpret_cast<uintptr_t>(w);
 }
 void ClapEditor::DestroyParent()
@@ -200,8 +194,7 @@ void ClapEditor::DestroyParent()
 void ClapEditor::PumpPlatform()
 {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-  {
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
@@ -228,8 +221,7 @@ void ClapEditor::Click(int x, int y)
 int ThreadCount()
 {
   int count = 0;
-  if (DIR* tasks = opendir("/proc/self/task"))
-  {
+  if (DIR* tasks = opendir("/proc/self/task")) {
     while (dirent* entry = readdir(tasks))
       count += entry->d_name[0] != '.' ? 1 : 0;
     closedir(tasks);
@@ -249,7 +241,10 @@ void ClapEditor::ClosePlatform()
     XCloseDisplay(display);
   display = nullptr;
 }
-const char* ClapEditor::Api() { return CLAP_WINDOW_API_X11; }
+const char* ClapEditor::Api()
+{
+  return CLAP_WINDOW_API_X11;
+}
 clap_window ClapEditor::Window(uintptr_t w)
 {
   clap_window window;
@@ -262,8 +257,7 @@ uintptr_t ClapEditor::MakeParent()
   ::Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 30, 400, 560, 0, 0, 0);
   XSelectInput(display, w, StructureNotifyMask);
   XMapWindow(display, w);
-  for (;;)
-  {
+  for (;;) {
     XEvent e;
     XNextEvent(display, &e);
     if (e.type == MapNotify && e.xmap.window == w)
@@ -272,8 +266,7 @@ uintptr_t ClapEditor::MakeParent()
 }
 void ClapEditor::DestroyParent()
 {
-  if (parent && display)
-  {
+  if (parent && display) {
     XDestroyWindow(display, parent);
     XSync(display, False);
   }
@@ -359,8 +352,7 @@ TEST_F(ClapEditor, EditsReachTheHostAsBalancedGesturesThroughFlushAndProcess)
   ASSERT_FALSE(flushed.empty());
   EXPECT_NE(Value(kTune), tuneBefore);
   double lastValue = 0.0;
-  for (const OutEvent& e : flushed)
-  {
+  for (const OutEvent& e : flushed) {
     if (e.type == CLAP_EVENT_PARAM_VALUE)
       lastValue = e.value;
     EXPECT_EQ(e.time, 0u);
@@ -431,8 +423,7 @@ TEST_F(ClapEditor, WithoutTheHostsTimersTheEditorsOwnThreadNeverCallsTheHost)
   // Only the editor's thread sees the click; the host's thread only reads values.
   const auto end = Clock::now() + std::chrono::seconds(10);
   double v = 0.0;
-  while (plain.flushRequests.load() == 0 && Clock::now() < end)
-  {
+  while (plain.flushRequests.load() == 0 && Clock::now() < end) {
     plainParams->get_value(plain.Plugin(), kLongDecay, &v);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -17,8 +17,7 @@
 #include "tools/hostkit/PresetTransfer.h"
 #include "tools/validate/AllocationCounter.h"
 
-namespace
-{
+namespace {
 const char* const kClapFile = TAMBLOR_CLAP_FILE;
 const char* const kVstFile = TAMBLOR_VST_FILE;
 const char* const kPresetDir = TAMBLOR_PRESET_DIR;
@@ -72,8 +71,7 @@ protected:
     std::string error;
     std::unique_ptr<hostkit::Plugin> vst = hostkit::Plugin::Load(kVstFile, &error);
     EXPECT_TRUE(vst) << error;
-    if (vst)
-    {
+    if (vst) {
       vst->Open();
       vst->SetSampleRate(kRate);
       vst->SetBlockSize(blockSize);
@@ -177,11 +175,9 @@ std::vector<float> RenderVst(hostkit::Plugin& vst, int blocks, const std::vector
   vst.Resume();
   std::vector<float> left(kBlock), right(kBlock), all;
   float* outputs[2] = {left.data(), right.data()};
-  for (int b = 0; b < blocks; ++b)
-  {
+  for (int b = 0; b < blocks; ++b) {
     std::vector<VstMidiEvent> events;
-    for (const VstMidi& m : midi)
-    {
+    for (const VstMidi& m : midi) {
       if (m.block != b)
         continue;
       VstMidiEvent e;
@@ -194,8 +190,7 @@ std::vector<float> RenderVst(hostkit::Plugin& vst, int blocks, const std::vector
       e.midiData[2] = static_cast<char>(m.data2);
       events.push_back(e);
     }
-    if (!events.empty())
-    {
+    if (!events.empty()) {
       std::vector<uint8_t> storage(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
       VstEvents* list = reinterpret_cast<VstEvents*>(storage.data());
       list->numEvents = static_cast<int32_t>(events.size());
@@ -268,8 +263,8 @@ TEST(ClapEntry, ScanFindsOnePluginWithTheProductsIdentity)
   std::unique_ptr<hostkit::Plugin> vst = hostkit::Plugin::Load(kVstFile, &error);
   ASSERT_TRUE(vst) << error;
   const int32_t packed = vst->VendorVersion();
-  EXPECT_EQ(std::string(d->version), std::to_string(packed / 10000) + "." + std::to_string(packed / 100 % 100) +
-                                         "." + std::to_string(packed % 100));
+  EXPECT_EQ(std::string(d->version), std::to_string(packed / 10000) + "." + std::to_string(packed / 100 % 100) + "." +
+                                         std::to_string(packed % 100));
 
   ClapTestHost host;
   clap_host wrongVersion = {};
@@ -313,16 +308,15 @@ TEST_F(ClapPlugin, ParametersHaveTheVstBuildsNamesRangesAndSteps)
     bool stepped;
   };
   const Row rows[] = {
-    {"Level", 0, 1, 0.5, false},     {"Tone", 0, 1, 0.5, false},       {"Tune", -12, 12, 0, true},
-    {"Fine", -100, 100, 0, true},    {"Decay", 0, 1, 0.5, false},      {"Accent", 0, 1, 0.5, false},
-    {"MIDI Tune", 0, 1, 0, true},    {"MIDI Accent", 0, 1, 0, true},   {"Long Decay", 0, 1, 0, true},
-    {"MIDI Learn", 0, 1, 0, true},   {"MIDI Clear", 0, 1, 0, true},
+      {"Level", 0, 1, 0.5, false},   {"Tone", 0, 1, 0.5, false},     {"Tune", -12, 12, 0, true},
+      {"Fine", -100, 100, 0, true},  {"Decay", 0, 1, 0.5, false},    {"Accent", 0, 1, 0.5, false},
+      {"MIDI Tune", 0, 1, 0, true},  {"MIDI Accent", 0, 1, 0, true}, {"Long Decay", 0, 1, 0, true},
+      {"MIDI Learn", 0, 1, 0, true}, {"MIDI Clear", 0, 1, 0, true},
   };
   std::unique_ptr<hostkit::Plugin> vst = LoadVst();
   ASSERT_TRUE(vst);
   ASSERT_EQ(params->count(host.Plugin()), 11u);
-  for (uint32_t i = 0; i < 11; ++i)
-  {
+  for (uint32_t i = 0; i < 11; ++i) {
     clap_param_info info;
     ASSERT_TRUE(params->get_info(host.Plugin(), i, &info));
     EXPECT_EQ(info.id, i);
@@ -347,11 +341,9 @@ TEST_F(ClapPlugin, TypedTextAndDisplayTextFollowTheVstBuildsRules)
     clap_id id;
     const char* typed;
   };
-  const Row rows[] = {{kLevel, "0.25"},  {kTone, "0.123456"}, {kTune, "-7"},      {kFine, "33"},
-                      {kDecay, "2"},     {kAccent, "-1"},     {kTone, "garbage"}, {kMidiTune, "on"},
-                      {kLongDecay, "off"}};
-  for (const Row& row : rows)
-  {
+  const Row rows[] = {{kLevel, "0.25"}, {kTone, "0.123456"}, {kTune, "-7"},     {kFine, "33"},      {kDecay, "2"},
+                      {kAccent, "-1"},  {kTone, "garbage"},  {kMidiTune, "on"}, {kLongDecay, "off"}};
+  for (const Row& row : rows) {
     ASSERT_TRUE(vst->ParameterFromText(static_cast<int>(row.id), row.typed)) << row.typed;
     double value = -99.0;
     ASSERT_TRUE(params->text_to_value(host.Plugin(), row.id, row.typed, &value)) << row.typed;
@@ -399,7 +391,7 @@ TEST_F(ClapPlugin, NotesSoundAsTheVstBuildPlaysTheSameMidi)
 
   std::vector<float> vstRight;
   const std::vector<float> vstLeft =
-    RenderVst(*vst, blocks, {{1, 100, 0x90, 36, 100}, {20, 17, 0x91, 45, 64}, {40, 255, 0x90, 40, 127}}, &vstRight);
+      RenderVst(*vst, blocks, {{1, 100, 0x90, 36, 100}, {20, 17, 0x91, 45, 64}, {40, 255, 0x90, 40, 127}}, &vstRight);
   EXPECT_GT(Peak(clapLeft), 0.01f);
   EXPECT_EQ(Differences(clapLeft, vstLeft), 0);
   EXPECT_EQ(Differences(clapRight, vstRight), 0);
@@ -460,8 +452,7 @@ TEST_F(ClapPlugin, ParameterChangeTakesEffectAtItsOwnFrame)
   cut.insert(cut.end(), l.begin(), l.end());
   host.Process(312, second, nullptr, &l, &r);
   cut.insert(cut.end(), l.begin(), l.end());
-  for (int b = 1; b < 20; ++b)
-  {
+  for (int b = 1; b < 20; ++b) {
     host.Process(512, none, nullptr, &l, &r);
     cut.insert(cut.end(), l.begin(), l.end());
   }
@@ -502,8 +493,8 @@ TEST_F(ClapPlugin, LearnedControllerReachesTheHostUnrecordedAtItsFrame)
   ASSERT_TRUE(host.Activate(kRate, kBlock));
   EventList learn, play;
   learn.Param(0, kMidiLearn, 1.0);
-  learn.Param(1, kLevel, 0.3);        // the parameter to learn
-  learn.Midi(50, 0xB0, 21, 64);       // the controller that moves it
+  learn.Param(1, kLevel, 0.3);   // the parameter to learn
+  learn.Midi(50, 0xB0, 21, 64);  // the controller that moves it
   learn.Param(60, kMidiLearn, 0.0);
   OutputList out;
   std::vector<float> l, r;
@@ -549,8 +540,7 @@ TEST_F(ClapPlugin, ProcessAndFlushNeverAllocate)
   float* channels[2] = {l.data(), r.data()};
   clap_audio_buffer output = {channels, nullptr, 2, 0, 0};
   validate::ResetTally();
-  for (const EventList* events : {&busy, &storm, &none, &busy})
-  {
+  for (const EventList* events : {&busy, &storm, &none, &busy}) {
     clap_process process = {-1, kBlock, nullptr, nullptr, &output, 0, 1, events->List(), out.List()};
     validate::BeginCounting();
     host.Plugin()->process(host.Plugin(), &process);
@@ -611,7 +601,7 @@ TEST_F(ClapPlugin, FailedLoadChangesNothing)
   EXPECT_EQ(AllTexts(), before);
   EXPECT_FALSE(Load(changed.substr(0, changed.size() - 3)));  // cut short
   EXPECT_FALSE(Load(std::string("tffp\x00\x00\x01\x00garbage", 15)));
-  EXPECT_FALSE(Load(changed, 1 << 20, true));                // the stream fails
+  EXPECT_FALSE(Load(changed, 1 << 20, true));  // the stream fails
   EXPECT_FALSE(Load(std::string()));
   // Bytes without the chunk's header are no state, even when long enough to read as values.
   std::string noise(121, '\0');
@@ -635,12 +625,11 @@ TEST_F(ClapPlugin, AStateWithAFractionalStepLoadsAsAWholeNumber)
 
 // ---- presets --------------------------------------------------------------------------
 
-namespace
-{
-const char* const kKickFiles[] = {
-  "01 Classic Boom", "02 Club Tight", "03 Club Punch", "04 Deep Sub",  "05 Bright Click", "06 Lo-Fi Thump",
-  "07 MIDI Bass",    "08 Velocity Kick", "09 F Kick",  "10 G Kick",    "11 A Kick",       "12 C Kick",
-  "13 E Sub",        "14 Short Blip", "15 Low Rumble", "16 Hard Techno"};
+namespace {
+const char* const kKickFiles[] = {"01 Classic Boom", "02 Club Tight",  "03 Club Punch", "04 Deep Sub",
+                                  "05 Bright Click", "06 Lo-Fi Thump", "07 MIDI Bass",  "08 Velocity Kick",
+                                  "09 F Kick",       "10 G Kick",      "11 A Kick",     "12 C Kick",
+                                  "13 E Sub",        "14 Short Blip",  "15 Low Rumble", "16 Hard Techno"};
 
 struct Indexed
 {
@@ -650,7 +639,10 @@ struct Indexed
   std::vector<uint32_t> flags;
 };
 
-Indexed& IndexerOf(const void* p) { return *static_cast<Indexed*>(const_cast<void*>(p)); }
+Indexed& IndexerOf(const void* p)
+{
+  return *static_cast<Indexed*>(const_cast<void*>(p));
+}
 
 bool CLAP_ABI DeclareFiletype(const clap_preset_discovery_indexer* i, const clap_preset_discovery_filetype* f)
 {
@@ -666,7 +658,10 @@ bool CLAP_ABI DeclareSoundpack(const clap_preset_discovery_indexer*, const clap_
 {
   return true;
 }
-const void* CLAP_ABI IndexerExtension(const clap_preset_discovery_indexer*, const char*) { return nullptr; }
+const void* CLAP_ABI IndexerExtension(const clap_preset_discovery_indexer*, const char*)
+{
+  return nullptr;
+}
 
 void CLAP_ABI OnError(const clap_preset_discovery_metadata_receiver*, int32_t, const char*) {}
 bool CLAP_ABI BeginPreset(const clap_preset_discovery_metadata_receiver* r, const char* name, const char* key)
@@ -693,16 +688,17 @@ TEST(ClapPresetDiscovery, ListsTheSixteenFactoryKicksByName)
   ClapLibrary library;
   std::string error;
   ASSERT_TRUE(library.Load(kClapFile, &error)) << error;
-  const auto* factory = static_cast<const clap_preset_discovery_factory*>(
-    library.Entry()->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID));
+  const auto* factory =
+      static_cast<const clap_preset_discovery_factory*>(library.Entry()->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID));
   ASSERT_NE(factory, nullptr);
   ASSERT_EQ(factory->count(factory), 1u);
   const clap_preset_discovery_provider_descriptor* d = factory->get_descriptor(factory, 0);
   ASSERT_NE(d, nullptr);
 
   Indexed indexed;
-  clap_preset_discovery_indexer indexer = {CLAP_VERSION_INIT, "test", "", "", "", &indexed, &DeclareFiletype,
-                                           &DeclareLocation, &DeclareSoundpack, &IndexerExtension};
+  clap_preset_discovery_indexer indexer = {
+      CLAP_VERSION_INIT, "test",           "", "", "", &indexed, &DeclareFiletype, &DeclareLocation,
+      &DeclareSoundpack, &IndexerExtension};
   EXPECT_EQ(factory->create(factory, &indexer, "no.such.provider"), nullptr);
   const clap_preset_discovery_provider* provider = factory->create(factory, &indexer, d->id);
   ASSERT_NE(provider, nullptr);
@@ -712,12 +708,12 @@ TEST(ClapPresetDiscovery, ListsTheSixteenFactoryKicksByName)
   EXPECT_EQ(indexed.locations[0].kind, static_cast<uint32_t>(CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN));
   EXPECT_EQ(indexed.locations[0].flags, static_cast<uint32_t>(CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT));
 
-  clap_preset_discovery_metadata_receiver receiver = {&indexed, &OnError, &BeginPreset, &AddPluginId, &SetText,
-                                                      &SetFlags, &SetText, &SetText, &SetTimes, &SetText, &AddExtra};
+  clap_preset_discovery_metadata_receiver receiver = {&indexed,  &OnError,  &BeginPreset, &AddPluginId,
+                                                      &SetText,  &SetFlags, &SetText,     &SetText,
+                                                      &SetTimes, &SetText,  &AddExtra};
   ASSERT_TRUE(provider->get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, &receiver));
   ASSERT_EQ(indexed.names.size(), 16u);
-  for (size_t i = 0; i < 16; ++i)
-  {
+  for (size_t i = 0; i < 16; ++i) {
     EXPECT_EQ(indexed.names[i], std::string(kKickFiles[i]).substr(3));
     EXPECT_EQ(indexed.keys[i], indexed.names[i]);
   }
@@ -744,15 +740,14 @@ TEST_F(ClapPlugin, LoadingAFactoryKickGivesWhatTheVstBuildGetsFromItsFile)
   ASSERT_TRUE(vst);
   // The host may read values while it hears of the load: no lock of ours is held then.
   host.probeLockFree = true;
-  for (const char* file : kKickFiles)
-  {
+  for (const char* file : kKickFiles) {
     hostkit::FxFile fx;
     std::string error, warning;
     ASSERT_TRUE(hostkit::ReadFxFile(std::string(kPresetDir) + "/" + file + ".fxp", &fx, &error)) << error;
     ASSERT_TRUE(hostkit::ApplyFxFile(*vst, fx, &error, &warning)) << error;
     const std::string name = std::string(file).substr(3);
     ASSERT_TRUE(presets->from_location(host.Plugin(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, name.c_str()))
-      << name;
+        << name;
     EXPECT_EQ(AllTexts(), AllTexts(*vst)) << name;
   }
   host.JoinProbes();

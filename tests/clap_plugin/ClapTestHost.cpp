@@ -26,14 +26,12 @@ bool ClapLibrary::Load(const std::string& path, std::string* error)
   handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   void* symbol = handle ? dlsym(handle, "clap_entry") : nullptr;
 #endif
-  if (!handle || !symbol)
-  {
+  if (!handle || !symbol) {
     *error = "cannot load " + path;
     return false;
   }
   entry = static_cast<const clap_plugin_entry*>(symbol);
-  if (!entry->init(path.c_str()))
-  {
+  if (!entry->init(path.c_str())) {
     *error = "entry init failed";
     return false;
   }
@@ -78,8 +76,7 @@ void EventList::Add(const void* event, size_t size)
   events.push_back(storage);
 }
 
-namespace
-{
+namespace {
 clap_event_note Note(uint16_t type, uint32_t time, int key, double velocity, int channel)
 {
   clap_event_note note;
@@ -146,8 +143,7 @@ uint32_t CLAP_ABI EventList::Size(const clap_input_events* list)
 const clap_event_header* CLAP_ABI EventList::Get(const clap_input_events* list, uint32_t index)
 {
   const EventList* self = static_cast<const EventList*>(list->ctx);
-  return index < self->events.size() ? reinterpret_cast<const clap_event_header*>(self->events[index].data())
-                                     : nullptr;
+  return index < self->events.size() ? reinterpret_cast<const clap_event_header*>(self->events[index].data()) : nullptr;
 }
 
 OutputList::OutputList()
@@ -163,14 +159,11 @@ bool CLAP_ABI OutputList::Push(const clap_output_events* list, const clap_event_
   event.time = header->time;
   event.flags = header->flags;
   event.size = header->size;
-  if (header->type == CLAP_EVENT_PARAM_VALUE)
-  {
+  if (header->type == CLAP_EVENT_PARAM_VALUE) {
     const clap_event_param_value* value = reinterpret_cast<const clap_event_param_value*>(header);
     event.param = value->param_id;
     event.value = value->value;
-  }
-  else if (header->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || header->type == CLAP_EVENT_PARAM_GESTURE_END)
-  {
+  } else if (header->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || header->type == CLAP_EVENT_PARAM_GESTURE_END) {
     event.param = reinterpret_cast<const clap_event_param_gesture*>(header)->param_id;
   }
   static_cast<OutputList*>(list->ctx)->events.push_back(event);
@@ -179,8 +172,7 @@ bool CLAP_ABI OutputList::Push(const clap_output_events* list, const clap_event_
 
 // ---- host ----
 
-namespace
-{
+namespace {
 ClapTestHost* Mutable(const clap_host* host)
 {
   ClapTestHost* self = static_cast<ClapTestHost*>(host->host_data);
@@ -199,15 +191,9 @@ ClapTestHost* Reporting(const clap_host* host)
 
 struct HostTables
 {
-  static void CLAP_ABI Rescan(const clap_host* host, uint32_t)
-  {
-    Reporting(host)->rescans++;
-  }
+  static void CLAP_ABI Rescan(const clap_host* host, uint32_t) { Reporting(host)->rescans++; }
   static void CLAP_ABI Clear(const clap_host*, clap_id, uint32_t) {}
-  static void CLAP_ABI RequestFlush(const clap_host* host)
-  {
-    Reporting(host)->flushRequests++;
-  }
+  static void CLAP_ABI RequestFlush(const clap_host* host) { Reporting(host)->flushRequests++; }
   static bool CLAP_ABI RegisterTimer(const clap_host* host, uint32_t, clap_id* id)
   {
     Reporting(host)->timersRegistered++;
@@ -299,28 +285,24 @@ void CLAP_ABI ClapTestHost::RequestCallback(const clap_host*) {}
 bool ClapTestHost::Create(const ClapLibrary& library, std::string* error)
 {
   const clap_plugin_factory* factory = library.Factory();
-  if (!factory || factory->get_plugin_count(factory) != 1)
-  {
+  if (!factory || factory->get_plugin_count(factory) != 1) {
     *error = "no plugin factory with one plugin";
     return false;
   }
   const clap_plugin_descriptor* descriptor = factory->get_plugin_descriptor(factory, 0);
   plugin = factory->create_plugin(factory, &record, descriptor->id);
-  if (!plugin)
-  {
+  if (!plugin) {
     *error = "create_plugin failed";
     return false;
   }
   // Anything the plugin asked before init would show here.
   const int beforeInit = callsBeforeInit.load();
   callsBeforeInit = 0;
-  if (beforeInit != 0)
-  {
+  if (beforeInit != 0) {
     *error = "host called inside create_plugin";
     return false;
   }
-  if (!plugin->init(plugin))
-  {
+  if (!plugin->init(plugin)) {
     *error = "init failed";
     return false;
   }
@@ -411,9 +393,9 @@ std::vector<float> ClapTestHost::RenderLeft(int blocks, uint32_t frames, const s
   std::vector<float> all;
   std::vector<float> l, r;
   const EventList none;
-  for (int b = 0; b < blocks; ++b)
-  {
-    Process(frames, static_cast<size_t>(b) < perBlock.size() ? perBlock[static_cast<size_t>(b)] : none, nullptr, &l, &r);
+  for (int b = 0; b < blocks; ++b) {
+    Process(frames, static_cast<size_t>(b) < perBlock.size() ? perBlock[static_cast<size_t>(b)] : none, nullptr, &l,
+            &r);
     all.insert(all.end(), l.begin(), l.end());
     if (right)
       right->insert(right->end(), r.begin(), r.end());

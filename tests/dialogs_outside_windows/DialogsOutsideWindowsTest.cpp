@@ -11,8 +11,7 @@
 #include "graphics/IGraphics.h"
 #include "tests/instrument_support/TamblorHarness.h"
 
-namespace
-{
+namespace {
 constexpr int kMessageBoxYesNo = 4;  // MB_YESNO; 0 is no button's answer
 
 IGraphics& EditorOf(TamblorHarness& h)
@@ -63,8 +62,7 @@ TEST(DialogsOutsideWindows, NoControlOfTheInstrumentOffersAPromptAndRightClicksK
   ASSERT_GT(editor.ControlCount(), 0);
   IPointerState right;
   right.right = true;
-  for (int i = 0; i < editor.ControlCount(); ++i)
-  {
+  for (int i = 0; i < editor.ControlCount(); ++i) {
     IControl* control = editor.Control(i);
     EXPECT_TRUE(control->PromptDisabled()) << "control " << i;
     const IBounds& r = control->Bounds();

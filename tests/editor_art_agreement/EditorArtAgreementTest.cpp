@@ -13,8 +13,7 @@
 #include "graphics/IGraphics.h"
 #include "tests/instrument_support/TamblorHarness.h"
 
-namespace
-{
+namespace {
 struct LayoutRow
 {
   int index;
@@ -27,13 +26,11 @@ std::vector<LayoutRow> ReadLayoutTable(const char* path)
   std::vector<LayoutRow> rows;
   std::ifstream table(path);
   std::string line;
-  while (std::getline(table, line))
-  {
+  while (std::getline(table, line)) {
     line = line.substr(0, line.find('#'));
     std::istringstream fields(line);
     LayoutRow row{};
-    if (fields >> row.index >> row.name >> row.bounds.left >> row.bounds.top >> row.bounds.right >>
-        row.bounds.bottom)
+    if (fields >> row.index >> row.name >> row.bounds.left >> row.bounds.top >> row.bounds.right >> row.bounds.bottom)
       rows.push_back(row);
   }
   return rows;
@@ -47,8 +44,7 @@ TEST(EditorArtAgreement, EveryControlStandsWhereTheArtIsDrawnForIt)
   IGraphics* editor = h.plug->Editor();
   ASSERT_NE(editor, nullptr);
   ASSERT_EQ(static_cast<int>(rows.size()), editor->ControlCount()) << "one row per control";
-  for (const LayoutRow& row : rows)
-  {
+  for (const LayoutRow& row : rows) {
     ASSERT_GE(row.index, 0) << row.name;
     ASSERT_LT(row.index, editor->ControlCount()) << row.name;
     EXPECT_EQ(editor->Control(row.index)->Bounds(), row.bounds) << row.name;

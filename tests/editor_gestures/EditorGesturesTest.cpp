@@ -16,8 +16,7 @@
 #include "tests/instrument_support/FirstSampleOfAHit.h"
 #include "tests/instrument_support/TamblorHarness.h"
 
-namespace
-{
+namespace {
 const IPointerState kLeft{true, false, false, false, false};
 const IPointerState kRight{false, true, false, false, false};
 
@@ -52,13 +51,11 @@ TEST(EditorGestures, TheLayoutHasFifteenControlsInPaintingOrder)
   EXPECT_EQ(editor->Height(), 511);
   EXPECT_EQ(editor->FrameRate(), 25);
   const int params[15] = {-1, 0, 1, 2, 4, 5, 3, -1, -1, 6, 7, 8, 9, 10, -1};
-  const IBounds bounds[15] = {{0, 0, 336, 511},     {237, 176, 287, 226}, {237, 266, 287, 316},
-                              {49, 86, 99, 136},    {49, 266, 99, 316},   {49, 176, 99, 226},
-                              {237, 86, 287, 136},  {146, 352, 190, 437}, {161, 366, 175, 379},
-                              {146, 99, 190, 123},  {146, 188, 190, 212}, {146, 278, 190, 302},
+  const IBounds bounds[15] = {{0, 0, 336, 511},     {237, 176, 287, 226}, {237, 266, 287, 316}, {49, 86, 99, 136},
+                              {49, 266, 99, 316},   {49, 176, 99, 226},   {237, 86, 287, 136},  {146, 352, 190, 437},
+                              {161, 366, 175, 379}, {146, 99, 190, 123},  {146, 188, 190, 212}, {146, 278, 190, 302},
                               {240, 377, 260, 397}, {263, 377, 283, 397}, {48, 402, 100, 540}};
-  for (int i = 0; i < 15; ++i)
-  {
+  for (int i = 0; i < 15; ++i) {
     EXPECT_EQ(editor->Control(i)->ParamIndex(), params[i]) << i;
     EXPECT_EQ(editor->Control(i)->Bounds(), bounds[i]) << i;
   }
@@ -71,32 +68,37 @@ TEST(EditorGestures, TheLayoutHasFifteenControlsInPaintingOrder)
 // What each control is drawn from and whether it writes the VALUE readout.
 TEST(EditorGestures, EachControlHasItsClassImageBlendAndReadoutLink)
 {
-  enum Kind { Background, Knob, Pad, Lamp, Switch, Readout };
+  enum Kind
+  {
+    Background,
+    Knob,
+    Pad,
+    Lamp,
+    Switch,
+    Readout
+  };
   const struct
   {
     Kind kind;
     int imageHeight, frames;  // whole strip, frames stacked top to bottom
     bool linked;
-  } rows[15] = {{Background, 511, 1, false}, {Knob, 3000, 60, true},  {Knob, 3000, 60, true},
-                {Knob, 3000, 60, true},      {Knob, 3000, 60, true},  {Knob, 3000, 60, true},
-                {Knob, 3000, 60, true},      {Pad, 170, 2, false},    {Lamp, 27, 2, false},
-                {Switch, 48, 2, true},       {Switch, 48, 2, true},   {Switch, 48, 2, true},
-                {Switch, 40, 2, false},      {Switch, 40, 2, false},  {Readout, 0, 0, false}};
+  } rows[15] = {{Background, 511, 1, false}, {Knob, 3000, 60, true}, {Knob, 3000, 60, true}, {Knob, 3000, 60, true},
+                {Knob, 3000, 60, true},      {Knob, 3000, 60, true}, {Knob, 3000, 60, true}, {Pad, 170, 2, false},
+                {Lamp, 27, 2, false},        {Switch, 48, 2, true},  {Switch, 48, 2, true},  {Switch, 48, 2, true},
+                {Switch, 40, 2, false},      {Switch, 40, 2, false}, {Readout, 0, 0, false}};
   TamblorHarness h;
   IGraphics* editor = h.plug->Editor();
   ASSERT_EQ(editor->ControlCount(), 15);
   ITextControl* readout = h.plug->ValueReadout();
   ASSERT_EQ(editor->Control(14), readout);
-  for (int i = 0; i < 15; ++i)
-  {
+  for (int i = 0; i < 15; ++i) {
     SCOPED_TRACE(i);
     IControl* c = editor->Control(i);
     const IImageStrip* strip = nullptr;
-    switch (rows[i].kind)
-    {
-      case Background: break;
-      case Knob:
-      {
+    switch (rows[i].kind) {
+      case Background:
+        break;
+      case Knob: {
         auto* knob = dynamic_cast<IKnobMultiControl*>(c);
         ASSERT_NE(knob, nullptr);
         EXPECT_EQ(knob->Direction(), KnobVertical);
@@ -104,22 +106,25 @@ TEST(EditorGestures, EachControlHasItsClassImageBlendAndReadoutLink)
         strip = &knob->Strip();
         break;
       }
-      case Pad: ASSERT_NE(dynamic_cast<IContactControlTrigger*>(c), nullptr); break;
-      case Lamp: ASSERT_NE(dynamic_cast<INonClickable*>(c), nullptr); break;
+      case Pad:
+        ASSERT_NE(dynamic_cast<IContactControlTrigger*>(c), nullptr);
+        break;
+      case Lamp:
+        ASSERT_NE(dynamic_cast<INonClickable*>(c), nullptr);
+        break;
       case Switch:
         ASSERT_NE(dynamic_cast<ISwitchControl*>(c), nullptr);
         EXPECT_EQ(dynamic_cast<IContactControl*>(c), nullptr);
         break;
-      case Readout: break;
+      case Readout:
+        break;
     }
-    if (!strip && rows[i].kind != Readout)
-    {
+    if (!strip && rows[i].kind != Readout) {
       auto* bitmap = dynamic_cast<IBitmapControl*>(c);
       ASSERT_NE(bitmap, nullptr);
       strip = &bitmap->Strip();
     }
-    if (strip)
-    {
+    if (strip) {
       EXPECT_EQ(strip->height, rows[i].imageHeight);
       EXPECT_EQ(strip->frames, rows[i].frames);
       EXPECT_FALSE(strip->horizontal);
@@ -168,8 +173,7 @@ TEST(EditorGestures, ThePadStartsAHitWithAnyButtonAndTheLampTakesNothing)
 TEST(EditorGestures, APadPressAndADoubleClickPlayAsNoteOnsAtTheNextBlock)
 {
   TamblorHarness padded(48000, 1000), played(48000, 1000);
-  for (TamblorHarness* h : {&padded, &played})
-  {
+  for (TamblorHarness* h : {&padded, &played}) {
     h->NoteOn(0, 40, 90);
     h->Render64(1500, 500);  // ends mid-block of the renders below
   }
@@ -200,9 +204,9 @@ TEST(EditorGestures, APadPressRestartsTheLampAndItsCountdown)
   IControl* lamp = editor->Control(h.plug->HitLampControl());
   h.NoteOn(0);
   h.Render64(11000, 1000);
-  ASSERT_EQ(lamp->Value(), 1.0);  // out since the MIDI hit
+  ASSERT_EQ(lamp->Value(), 1.0);               // out since the MIDI hit
   editor->RoutePointerDown(150, 420, &kLeft);  // held through the blocks below
-  EXPECT_EQ(lamp->Value(), 1.0);  // lit by the block that starts the hit
+  EXPECT_EQ(lamp->Value(), 1.0);               // lit by the block that starts the hit
   h.Render64(1000, 1000);
   EXPECT_EQ(lamp->Value(), 0.0);
   h.Render64(9000, 1000);
@@ -231,8 +235,7 @@ TEST(EditorGestures, ThePadShowsTheSamePictureWhileHeldAndAfterwards)
 TEST(EditorGestures, APadHitPlaysNote33AtTheLastMidiVelocity)
 {
   TamblorHarness padded(48000, 1000), played(48000, 1000);
-  for (TamblorHarness* h : {&padded, &played})
-  {
+  for (TamblorHarness* h : {&padded, &played}) {
     h->SetParameter(Tamblor::kMidiTune, 1.0f);
     h->SetParameter(Tamblor::kMidiAccent, 1.0f);
     h->SetParameter(Tamblor::kAccent, 0.25f);
@@ -264,8 +267,7 @@ TEST(EditorGestures, BeforeAnyMidiNoteAPadHitHasTheAccentAlone)
 TEST(EditorGestures, ADoubleClickOnTheLitLampDoesNothing)
 {
   TamblorHarness clicked(48000, 256), untouched(48000, 256);
-  for (TamblorHarness* h : {&clicked, &untouched})
-  {
+  for (TamblorHarness* h : {&clicked, &untouched}) {
     h->NoteOn(0);
     h->Render64(256, 256);
   }
@@ -325,8 +327,7 @@ TEST(EditorGestures, AnIdleTickPaintsNothingAndAKnobMoveDirtiesOnlyItAndTheReado
   TamblorHarness h;
   IGraphics* editor = h.plug->Editor();
   // Two full cycles settle every flag raised while the editor was built.
-  for (int i = 0; i < 2; ++i)
-  {
+  for (int i = 0; i < 2; ++i) {
     const IBounds whole(0, 0, editor->Width(), editor->Height());
     editor->PaintRegion(&whole);
   }

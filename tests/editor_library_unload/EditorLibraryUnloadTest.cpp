@@ -11,15 +11,18 @@
 
 namespace {
 
-intptr_t VST_CALLCONV Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+intptr_t VST_CALLCONV Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
   return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
   return DefWindowProcA(w, m, wp, lp);
 }
 
-HWND MakeParent() {
+HWND MakeParent()
+{
   WNDCLASSA wc = {};
   wc.lpfnWndProc = ParentProc;
   wc.hInstance = GetModuleHandleA(nullptr);
@@ -31,7 +34,8 @@ HWND MakeParent() {
 
 // Handles the thread's messages until done() or a few seconds have passed.
 template <typename Done>
-bool PumpUntil(Done done) {
+bool PumpUntil(Done done)
+{
   const DWORD start = GetTickCount();
   while (!done() && GetTickCount() - start < 5000) {
     MSG msg;
@@ -46,7 +50,8 @@ bool PumpUntil(Done done) {
 
 }  // namespace
 
-TEST(EditorLibraryUnload, AnEditorClosedOnAWorkerThreadLeavesNoWindowOfAnUnloadedLibrary) {
+TEST(EditorLibraryUnload, AnEditorClosedOnAWorkerThreadLeavesNoWindowOfAnUnloadedLibrary)
+{
   HMODULE library = LoadLibraryA("Tamblor.dll");
   ASSERT_NE(library, nullptr);
   auto entry = reinterpret_cast<VstPluginEntryProc>(reinterpret_cast<void*>(GetProcAddress(library, "VSTPluginMain")));

@@ -10,14 +10,16 @@
 
 namespace {
 
-bool ClassRegistered() {
+bool ClassRegistered()
+{
   WNDCLASSA info;
   return GetClassInfoA(GetModuleHandleA(nullptr), "IAudioPluginWndClass", &info) != 0;
 }
 
 }  // namespace
 
-TEST_F(EditorWindowTest, TwoEditorsShareOneClassRegistration) {
+TEST_F(EditorWindowTest, TwoEditorsShareOneClassRegistration)
+{
   TestPlugin second;
   IGraphicsWin* other = new IGraphicsWin(&second, 100, 100, 25);
   other->SetModuleHandle(GetModuleHandleA(nullptr));
@@ -41,7 +43,8 @@ TEST_F(EditorWindowTest, TwoEditorsShareOneClassRegistration) {
   EXPECT_FALSE(ClassRegistered());
 }
 
-TEST_F(EditorWindowTest, FailedCreationLeavesTheCountUnchanged) {
+TEST_F(EditorWindowTest, FailedCreationLeavesTheCountUnchanged)
+{
   HWND destroyed = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD, 0, 0, 10, 10, inner, nullptr,
                                    GetModuleHandleA(nullptr), nullptr);
   DestroyWindow(destroyed);
@@ -51,12 +54,14 @@ TEST_F(EditorWindowTest, FailedCreationLeavesTheCountUnchanged) {
   EXPECT_FALSE(ClassRegistered());
 }
 
-TEST_F(EditorWindowTest, OpeningPaintsEverythingThenIdleTicksPaintNothing) {
+TEST_F(EditorWindowTest, OpeningPaintsEverythingThenIdleTicksPaintNothing)
+{
   HWND w = static_cast<HWND>(editor->OpenEditorWindow(inner));
   ASSERT_NE(w, nullptr);
   NextTicks(2);
   long whole = 0;
-  for (const IBounds& b : editor->presented) whole = std::max(whole, static_cast<long>(b.Width()) * b.Height());
+  for (const IBounds& b : editor->presented)
+    whole = std::max(whole, static_cast<long>(b.Width()) * b.Height());
   EXPECT_EQ(whole, static_cast<long>(kWidth) * kHeight);
 
   editor->presented.clear();
@@ -65,7 +70,8 @@ TEST_F(EditorWindowTest, OpeningPaintsEverythingThenIdleTicksPaintNothing) {
   EXPECT_EQ(editor->PresentedPixels(), 0);
 }
 
-TEST_F(EditorWindowTest, KnobDragRepaintsOnlyTheKnobAndItsReadout) {
+TEST_F(EditorWindowTest, KnobDragRepaintsOnlyTheKnobAndItsReadout)
+{
   HWND w = Open();
   NextTicks(2);
   editor->presented.clear();
@@ -80,7 +86,8 @@ TEST_F(EditorWindowTest, KnobDragRepaintsOnlyTheKnobAndItsReadout) {
   EXPECT_EQ(editor->presented.front(), expected);
   NextTicks(3);
   // The readout gets one more paint for its new text; nothing else is painted.
-  for (const IBounds& b : editor->presented) EXPECT_TRUE(expected.Intersection(b) == b);
+  for (const IBounds& b : editor->presented)
+    EXPECT_TRUE(expected.Intersection(b) == b);
   RecordProperty("presented_pixels_after_one_knob_step", static_cast<int>(editor->PresentedPixels()));
   RecordProperty("whole_editor_pixels", kWidth * kHeight);
   std::printf("one knob step presented %ld pixels in %zu paints (whole editor %d)\n", editor->PresentedPixels(),
@@ -89,7 +96,8 @@ TEST_F(EditorWindowTest, KnobDragRepaintsOnlyTheKnobAndItsReadout) {
   PumpPosted();
 }
 
-TEST_F(EditorWindowTest, DragUsesWindowCoordinatesWhileTheHostMovesTheWindow) {
+TEST_F(EditorWindowTest, DragUsesWindowCoordinatesWhileTheHostMovesTheWindow)
+{
   HWND w = Open();
   PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
   PumpPosted();
@@ -108,7 +116,8 @@ TEST_F(EditorWindowTest, DragUsesWindowCoordinatesWhileTheHostMovesTheWindow) {
   EXPECT_EQ(editor->CapturedControl(), -1);
 }
 
-TEST_F(EditorWindowTest, MovesWithoutCaptureAreNoDrags) {
+TEST_F(EditorWindowTest, MovesWithoutCaptureAreNoDrags)
+{
   HWND w = Open();
   PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(45, 20));
   PumpPosted();
@@ -116,7 +125,8 @@ TEST_F(EditorWindowTest, MovesWithoutCaptureAreNoDrags) {
   EXPECT_TRUE(plugin->events.empty());
 }
 
-TEST_F(EditorWindowTest, ButtonsReachTheControlWithTheirState) {
+TEST_F(EditorWindowTest, ButtonsReachTheControlWithTheirState)
+{
   HWND w = Open();
   PostMessageA(w, WM_MBUTTONDOWN, MK_MBUTTON | MK_SHIFT, Point(160, 310));
   PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, Point(165, 300));
@@ -129,7 +139,8 @@ TEST_F(EditorWindowTest, ButtonsReachTheControlWithTheirState) {
   EXPECT_EQ(recorder->events, expected);
 }
 
-TEST_F(EditorWindowTest, DoubleClickRestoresTheKnobOrCapturesAsAPress) {
+TEST_F(EditorWindowTest, DoubleClickRestoresTheKnobOrCapturesAsAPress)
+{
   HWND w = Open();
   knob->ApplyTypedValue(0.9);
   plugin->events.clear();
@@ -159,13 +170,16 @@ TEST_F(EditorWindowTest, DoubleClickRestoresTheKnobOrCapturesAsAPress) {
 
 // Another window takes the mouse in the middle of a knob drag. Each thief
 // really calls SetCapture (or releases it, as switching applications does).
-TEST_F(EditorWindowTest, ALostCaptureEndsTheDragAtOnce) {
-  struct Thief {
+TEST_F(EditorWindowTest, ALostCaptureEndsTheDragAtOnce)
+{
+  struct Thief
+  {
     const char* name;
     std::function<void(HWND editorFrame)> take;
   };
   const Thief thieves[] = {
-      {"another window", [](HWND editorFrame) {
+      {"another window",
+       [](HWND editorFrame) {
          HWND other = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
                                       GetParent(editorFrame), nullptr, GetModuleHandleA(nullptr), nullptr);
          SetCapture(other);
@@ -212,7 +226,8 @@ TEST_F(EditorWindowTest, ALostCaptureEndsTheDragAtOnce) {
   }
 }
 
-TEST_F(EditorWindowTest, TheHostDestroyingItsFrameMidDragEndsTheGesture) {
+TEST_F(EditorWindowTest, TheHostDestroyingItsFrameMidDragEndsTheGesture)
+{
   HWND w = Open();
   PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
   PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(45, 35));
@@ -223,7 +238,8 @@ TEST_F(EditorWindowTest, TheHostDestroyingItsFrameMidDragEndsTheGesture) {
   EXPECT_EQ(editor->CapturedControl(), -1);
 }
 
-TEST_F(EditorWindowTest, ClosingMidDragEndsTheGesture) {
+TEST_F(EditorWindowTest, ClosingMidDragEndsTheGesture)
+{
   HWND w = Open();
   PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(45, 45));
   PumpPosted();
@@ -232,7 +248,8 @@ TEST_F(EditorWindowTest, ClosingMidDragEndsTheGesture) {
   EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "end 0"}));
 }
 
-TEST_F(EditorWindowTest, WheelCountsNotchesAtWindowPositions) {
+TEST_F(EditorWindowTest, WheelCountsNotchesAtWindowPositions)
+{
   HWND w = Open();
   RECT outer;
   GetWindowRect(w, &outer);
@@ -243,11 +260,12 @@ TEST_F(EditorWindowTest, WheelCountsNotchesAtWindowPositions) {
   PumpPosted();
   const std::vector<std::string> expected = {"wheel 0 @160,310 ", "wheel -2 @160,310 S"};
   EXPECT_EQ(recorder->events, expected);
-  EXPECT_NEAR(knob->Value(), 0.53, 1e-9);  // three notches of 0.01
+  EXPECT_NEAR(knob->Value(), 0.53, 1e-9);                                                   // three notches of 0.01
   EXPECT_EQ(plugin->events, (std::vector<std::string>{"begin 0", "automate 0", "end 0"}));  // a gesture of its own
 }
 
-TEST_F(EditorWindowTest, KeysGoToTheControlUnderThePointerOrToTheHost) {
+TEST_F(EditorWindowTest, KeysGoToTheControlUnderThePointerOrToTheHost)
+{
   HWND w = Open();
   POINT p = {160, 310};
   ClientToScreen(w, &p);
@@ -263,7 +281,8 @@ TEST_F(EditorWindowTest, KeysGoToTheControlUnderThePointerOrToTheHost) {
   EXPECT_EQ(HostKeys(), (std::vector<WPARAM>{'7', VK_F1}));
 }
 
-TEST_F(EditorWindowTest, KeysOverTheBackgroundGoToTheHost) {
+TEST_F(EditorWindowTest, KeysOverTheBackgroundGoToTheHost)
+{
   HWND w = Open();
   POINT p = {300, 480};
   ClientToScreen(w, &p);
@@ -273,7 +292,8 @@ TEST_F(EditorWindowTest, KeysOverTheBackgroundGoToTheHost) {
   EXPECT_EQ(HostKeys(), std::vector<WPARAM>{VK_SPACE});
 }
 
-TEST_F(EditorWindowTest, ResizeGrowsTheWindowAndItsChildFrames) {
+TEST_F(EditorWindowTest, ResizeGrowsTheWindowAndItsChildFrames)
+{
   HWND w = Open();
   auto size = [](HWND h) {
     RECT r;
@@ -292,7 +312,8 @@ TEST_F(EditorWindowTest, ResizeGrowsTheWindowAndItsChildFrames) {
   EXPECT_EQ(size(host), "520x620");  // top-level: not a child frame
 }
 
-TEST_F(EditorWindowTest, ResizeLeavesTheHostFramesAloneForOtherInterfaces) {
+TEST_F(EditorWindowTest, ResizeLeavesTheHostFramesAloneForOtherInterfaces)
+{
   HWND w = Open();
   plugin->api = 1;
   editor->SetEditorSize(kWidth + 10, kHeight + 20);
@@ -303,10 +324,11 @@ TEST_F(EditorWindowTest, ResizeLeavesTheHostFramesAloneForOtherInterfaces) {
   EXPECT_EQ(r.right - r.left, 440);
 }
 
-TEST_F(EditorWindowTest, ReopenWithoutCloseKeepsPlaceAndSize) {
+TEST_F(EditorWindowTest, ReopenWithoutCloseKeepsPlaceAndSize)
+{
   // A parent with a border and a caption: its client area starts inside them.
-  HWND framed = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME, 3, 4,
-                                460, 560, frame, nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND framed = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME, 3, 4, 460,
+                                560, frame, nullptr, GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(framed, nullptr);
   HWND first = static_cast<HWND>(editor->OpenEditorWindow(framed));
   ASSERT_NE(first, nullptr);
@@ -320,7 +342,8 @@ TEST_F(EditorWindowTest, ReopenWithoutCloseKeepsPlaceAndSize) {
   DestroyWindow(framed);
 }
 
-TEST_F(EditorWindowTest, CloseMessageClosesTheEditor) {
+TEST_F(EditorWindowTest, CloseMessageClosesTheEditor)
+{
   HWND w = Open();
   SendMessageA(w, WM_CLOSE, 0, 0);
   EXPECT_FALSE(editor->HasWindow());
@@ -330,11 +353,12 @@ TEST_F(EditorWindowTest, CloseMessageClosesTheEditor) {
 
 // The host tears its window down without effEditClose: the editor's own
 // window, or the frame around it with a text box open.
-TEST_F(EditorWindowTest, AWindowTheHostDestroysIsForgotten) {
+TEST_F(EditorWindowTest, AWindowTheHostDestroysIsForgotten)
+{
   for (bool destroyTheFrame : {false, true}) {
     SCOPED_TRACE(destroyTheFrame ? "host frame destroyed, box open" : "editor window destroyed");
-    HWND hostFrame = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE, 2, 3, 400, 540, frame,
-                                     nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND hostFrame = CreateWindowExA(0, "TamblorTestHost", "", WS_CHILD | WS_VISIBLE, 2, 3, 400, 540, frame, nullptr,
+                                     GetModuleHandleA(nullptr), nullptr);
     HWND w = static_cast<HWND>(editor->OpenEditorWindow(hostFrame));
     ASSERT_NE(w, nullptr);
     if (destroyTheFrame) {
@@ -359,11 +383,13 @@ TEST_F(EditorWindowTest, AWindowTheHostDestroysIsForgotten) {
     editor->CloseEditorWindow();
     EXPECT_EQ(IGraphicsWin::WindowClassUsers(), 0);
     EXPECT_FALSE(ClassRegistered());
-    if (!destroyTheFrame) DestroyWindow(hostFrame);
+    if (!destroyTheFrame)
+      DestroyWindow(hostFrame);
   }
 }
 
-TEST_F(EditorWindowTest, EditorDestroyedOnAnotherThreadHandsItsWindowBack) {
+TEST_F(EditorWindowTest, EditorDestroyedOnAnotherThreadHandsItsWindowBack)
+{
   HWND w = Open();
   std::thread([this] { delete plugin; }).join();  // effClose from a host's worker thread
   plugin = nullptr;
@@ -380,7 +406,8 @@ TEST_F(EditorWindowTest, EditorDestroyedOnAnotherThreadHandsItsWindowBack) {
   EXPECT_FALSE(ClassRegistered());
 }
 
-TEST_F(EditorWindowTest, HiddenPointerComesBackWhereItWasHidden) {
+TEST_F(EditorWindowTest, HiddenPointerComesBackWhereItWasHidden)
+{
   SetCursorPos(100, 120);
   editor->HidePointer();
   SetCursorPos(300, 310);
@@ -396,7 +423,8 @@ TEST_F(EditorWindowTest, HiddenPointerComesBackWhereItWasHidden) {
   EXPECT_EQ(p.x, 50);
 }
 
-TEST_F(EditorWindowTest, ImagesComeFromPngResourcesByIdOnly) {
+TEST_F(EditorWindowTest, ImagesComeFromPngResourcesByIdOnly)
+{
   std::unique_ptr<RasterBitmap> background(editor->LoadImageResource(102, "whatever/name.PNG"));
   ASSERT_NE(background, nullptr);
   EXPECT_EQ(background->Width(), 336);
@@ -407,13 +435,14 @@ TEST_F(EditorWindowTest, ImagesComeFromPngResourcesByIdOnly) {
 
   EXPECT_EQ(editor->LoadImageResource(102, "resources/img/background.bmp"), nullptr);
   EXPECT_EQ(editor->LoadImageResource(999, "missing.png"), nullptr);
-  EXPECT_EQ(editor->LoadImageResource(901, "tiny.png"), nullptr);     // 7 bytes
-  EXPECT_EQ(editor->LoadImageResource(902, "notpng.png"), nullptr);   // not a PNG
+  EXPECT_EQ(editor->LoadImageResource(901, "tiny.png"), nullptr);    // 7 bytes
+  EXPECT_EQ(editor->LoadImageResource(902, "notpng.png"), nullptr);  // not a PNG
 }
 
 // An editor never opened holds no back buffer (a DIB section and a DC): it
 // is made on open, kept while open and released on close.
-TEST_F(EditorWindowTest, TheBackBufferLivesOnlyWhileTheWindowIsOpen) {
+TEST_F(EditorWindowTest, TheBackBufferLivesOnlyWhileTheWindowIsOpen)
+{
   EXPECT_EQ(editor->BackBuffer(), nullptr);
   Open();
   EXPECT_NE(editor->BackBuffer(), nullptr);
@@ -430,7 +459,8 @@ HWND watchedBox = nullptr;
 HGDIOBJ boxFontAtDestroy = nullptr;
 DWORD boxFontTypeAtDestroy = 0;
 HHOOK destroyHook = nullptr;
-LRESULT CALLBACK SeeDestroy(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK SeeDestroy(int code, WPARAM wParam, LPARAM lParam)
+{
   const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
   if (code == HC_ACTION && sent->message == WM_DESTROY && sent->hwnd == watchedBox) {
     boxFontAtDestroy = reinterpret_cast<HGDIOBJ>(SendMessageA(watchedBox, WM_GETFONT, 0, 0));
@@ -441,7 +471,8 @@ LRESULT CALLBACK SeeDestroy(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 // Closed with a text box open, the box goes before its font, and the font goes too.
-TEST_F(EditorWindowTest, AnEntryBoxClosedWithTheWindowIsDestroyedBeforeItsFont) {
+TEST_F(EditorWindowTest, AnEntryBoxClosedWithTheWindowIsDestroyedBeforeItsFont)
+{
   Open();
   IBounds rect(20, 20, 60, 36);
   editor->OpenTextEntry(knob, knob->TextStyle(), &rect, "", plugin->Parameter(kLevelParam));

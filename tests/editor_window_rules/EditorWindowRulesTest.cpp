@@ -13,19 +13,41 @@
 #include "win/FolderPath.h"
 #include "win/KeyTranslation.h"
 
-TEST(KeyTranslation, MapsArrowsSpaceDigitsAndLettersOnly) {
-  struct Case { unsigned int virtualKey; int key; };
-  const Case cases[] = {
-      {0x20, 0},  {0x26, 1},  {0x28, 2},  {0x25, 3},  {0x27, 4},
-      {0x30, 5},  {0x39, 14}, {0x41, 15}, {0x5A, 40}, {0x4D, 27},
-      // Not keys of ours: 0x61 (numeric pad 1) is no digit; F1, Return, Shift, Escape.
-      {0x2F, -1}, {0x3A, -1}, {0x40, -1}, {0x5B, -1}, {0x61, -1},
-      {0x70, -1}, {0x0D, -1}, {0x10, -1}, {0x1B, -1},
+TEST(KeyTranslation, MapsArrowsSpaceDigitsAndLettersOnly)
+{
+  struct Case
+  {
+    unsigned int virtualKey;
+    int key;
   };
-  for (const Case& c : cases) EXPECT_EQ(TranslateVirtualKey(c.virtualKey), c.key) << std::hex << c.virtualKey;
+  const Case cases[] = {
+      {0x20, 0},
+      {0x26, 1},
+      {0x28, 2},
+      {0x25, 3},
+      {0x27, 4},
+      {0x30, 5},
+      {0x39, 14},
+      {0x41, 15},
+      {0x5A, 40},
+      {0x4D, 27},
+      // Not keys of ours: 0x61 (numeric pad 1) is no digit; F1, Return, Shift, Escape.
+      {0x2F, -1},
+      {0x3A, -1},
+      {0x40, -1},
+      {0x5B, -1},
+      {0x61, -1},
+      {0x70, -1},
+      {0x0D, -1},
+      {0x10, -1},
+      {0x1B, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TranslateVirtualKey(c.virtualKey), c.key) << std::hex << c.virtualKey;
 }
 
-TEST(KeyTranslation, WheelCountsWholeNotchesTowardZero) {
+TEST(KeyTranslation, WheelCountsWholeNotchesTowardZero)
+{
   EXPECT_EQ(WheelNotches(60), 0);
   EXPECT_EQ(WheelNotches(-60), 0);
   EXPECT_EQ(WheelNotches(120), 1);
@@ -34,29 +56,36 @@ TEST(KeyTranslation, WheelCountsWholeNotchesTowardZero) {
   EXPECT_EQ(WheelNotches(-359), -2);
 }
 
-TEST(EntryCharacters, FilteredByParameterKind) {
-  struct Case { int kind; unsigned int character; bool kept; };
+TEST(EntryCharacters, FilteredByParameterKind)
+{
+  struct Case
+  {
+    int kind;
+    unsigned int character;
+    bool kept;
+  };
   const Case cases[] = {
-      {KindInt, '7', true},    {KindInt, '-', true},     {KindInt, '+', true},    {KindInt, '.', false},
-      {KindInt, 'a', false},   {KindInt, ' ', false},    {KindInt, 8, true},      // backspace
-      {KindBool, '1', true},   {KindBool, 'o', false},   {KindEnum, '.', false},  {KindEnum, '3', true},
-      {KindDouble, '.', true}, {KindDouble, '9', true},  {KindDouble, 'e', false}, {KindDouble, ',', false},
-      {KindDouble, 0xE9, false},                         // bytes above 127 never pass
-      {KindDouble, 0x1B9, false},
-      {KindNone, 'x', true},   {KindNone, 0xE9, true},   // a parameter not set up takes everything
+      {KindInt, '7', true},       {KindInt, '-', true},    {KindInt, '+', true},     {KindInt, '.', false},
+      {KindInt, 'a', false},      {KindInt, ' ', false},   {KindInt, 8, true},  // backspace
+      {KindBool, '1', true},      {KindBool, 'o', false},  {KindEnum, '.', false},   {KindEnum, '3', true},
+      {KindDouble, '.', true},    {KindDouble, '9', true}, {KindDouble, 'e', false}, {KindDouble, ',', false},
+      {KindDouble, 0xE9, false},                                                    // bytes above 127 never pass
+      {KindDouble, 0x1B9, false}, {KindNone, 'x', true},   {KindNone, 0xE9, true},  // a parameter not set up takes
+                                                                                    // everything
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EntryAcceptsCharacter(c.kind, c.character), c.kept) << "kind " << c.kind << " char " << c.character;
   }
 }
 
-TEST(EntryCommit, IntegerAndContinuousTextsReadTheirLeadingNumber) {
+TEST(EntryCommit, IntegerAndContinuousTextsReadTheirLeadingNumber)
+{
   IParameter tune;
   tune.SetupInt("Tune", 0, -12, 12, "");
   EXPECT_DOUBLE_EQ(TypedEntryValue(tune, "5"), 17.0 / 24.0);
   EXPECT_DOUBLE_EQ(TypedEntryValue(tune, "-12"), 0.0);
-  EXPECT_DOUBLE_EQ(TypedEntryValue(tune, "40"), 1.0);   // clamped to the maximum
-  EXPECT_DOUBLE_EQ(TypedEntryValue(tune, ""), 0.5);     // no number reads as 0
+  EXPECT_DOUBLE_EQ(TypedEntryValue(tune, "40"), 1.0);  // clamped to the maximum
+  EXPECT_DOUBLE_EQ(TypedEntryValue(tune, ""), 0.5);    // no number reads as 0
   EXPECT_DOUBLE_EQ(TypedEntryValue(tune, "+"), 0.5);
 
   IParameter decay;
@@ -66,7 +95,8 @@ TEST(EntryCommit, IntegerAndContinuousTextsReadTheirLeadingNumber) {
   EXPECT_DOUBLE_EQ(TypedEntryValue(decay, "-3"), 0.0);  // clamped to the minimum
 }
 
-TEST(EntryCommit, SwitchAndListTextsAreLookedUpOrCommitZero) {
+TEST(EntryCommit, SwitchAndListTextsAreLookedUpOrCommitZero)
+{
   IParameter learn;
   learn.SetupBool("Learn", false, "");
   EXPECT_DOUBLE_EQ(TypedEntryValue(learn, "on"), 1.0);
@@ -84,7 +114,8 @@ TEST(EntryCommit, SwitchAndListTextsAreLookedUpOrCommitZero) {
   EXPECT_DOUBLE_EQ(TypedEntryValue(list, "high"), 0.0);  // no number: 0, clamped to 1
 }
 
-TEST(MenuIdentifiers, NumberingFormats) {
+TEST(MenuIdentifiers, NumberingFormats)
+{
   EXPECT_EQ(MenuEntryText(0, 9, "text"), "text");
   EXPECT_EQ(MenuEntryText(1, 9, "text"), "9: text");
   EXPECT_EQ(MenuEntryText(1, 12, "text"), "12: text");
@@ -97,15 +128,18 @@ TEST(MenuIdentifiers, NumberingFormats) {
 // root [a, S1, ---, S2]; S1 [p, S11]; S11 [q]; S2 [r, s]: a submenu's own
 // submenus are built (and numbered) before the next submenu of its parent.
 // The separator carries a submenu [x, y] that is never shown: it takes no block.
-class MenuBlocks : public ::testing::Test {
+class MenuBlocks : public ::testing::Test
+{
 protected:
   // Entries live in a vector: take each submenu's address right after adding it.
-  static IChoiceMenu* AddSubmenu(IChoiceMenu* parent, const char* text) {
+  static IChoiceMenu* AddSubmenu(IChoiceMenu* parent, const char* text)
+  {
     IChoiceEntry& entry = parent->AddEntry(text);
     entry.submenu.reset(new IChoiceMenu);
     return entry.submenu.get();
   }
-  void SetUp() override {
+  void SetUp() override
+  {
     root.AddEntry("a");
     sub1 = AddSubmenu(&root, "S1");
     IChoiceEntry& separator = root.AddEntry("", ChoiceSeparator);
@@ -125,7 +159,8 @@ protected:
   IChoiceMenu* sub2 = nullptr;
 };
 
-TEST_F(MenuBlocks, EachMenuTakesABlockInBuildOrder) {
+TEST_F(MenuBlocks, EachMenuTakesABlockInBuildOrder)
+{
   const std::vector<IMenuBlock> blocks = AssignMenuBlocks(&root);
   ASSERT_EQ(blocks.size(), 4u);
   EXPECT_EQ(blocks[0].menu, &root);
@@ -138,8 +173,14 @@ TEST_F(MenuBlocks, EachMenuTakesABlockInBuildOrder) {
   EXPECT_EQ(blocks[3].first, 7);
 }
 
-TEST_F(MenuBlocks, ChoiceLandsInTheMenuHoldingTheIdentifier) {
-  struct Case { int identifier; IChoiceMenu* menu; int index; };
+TEST_F(MenuBlocks, ChoiceLandsInTheMenuHoldingTheIdentifier)
+{
+  struct Case
+  {
+    int identifier;
+    IChoiceMenu* menu;
+    int index;
+  };
   const Case cases[] = {{0, &root, 0}, {3, &root, 3}, {4, sub1, 0}, {6, sub11, 0}, {8, sub2, 1}};
   for (const Case& c : cases) {
     root.chosenIndex = sub1->chosenIndex = sub11->chosenIndex = sub2->chosenIndex = -1;
@@ -148,19 +189,24 @@ TEST_F(MenuBlocks, ChoiceLandsInTheMenuHoldingTheIdentifier) {
   }
 }
 
-TEST_F(MenuBlocks, UnknownIdentifierChangesNothing) {
+TEST_F(MenuBlocks, UnknownIdentifierChangesNothing)
+{
   EXPECT_EQ(RecordMenuChoice(&root, 9), nullptr);
   EXPECT_EQ(RecordMenuChoice(&root, -1), nullptr);
-  for (IChoiceMenu* m : {&root, sub1, sub11, sub2}) EXPECT_EQ(m->chosenIndex, -1);
+  for (IChoiceMenu* m : {&root, sub1, sub11, sub2})
+    EXPECT_EQ(m->chosenIndex, -1);
 }
 
-static std::string FilterPart(const IFileFilter& f, int part) {
+static std::string FilterPart(const IFileFilter& f, int part)
+{
   const char* p = f.filter;
-  for (int i = 0; i < part; ++i) p += std::strlen(p) + 1;
+  for (int i = 0; i < part; ++i)
+    p += std::strlen(p) + 1;
   return p;
 }
 
-TEST(FileFilter, ExtensionListBecomesOneFilterAndFirstDefault) {
+TEST(FileFilter, ExtensionListBecomesOneFilterAndFirstDefault)
+{
   IFileFilter f;
   ASSERT_TRUE(BuildFileFilter("wav aif", &f));
   EXPECT_TRUE(f.hasFilter);
@@ -177,7 +223,8 @@ TEST(FileFilter, ExtensionListBecomesOneFilterAndFirstDefault) {
   EXPECT_EQ(FilterPart(f, 0), "*.wav;*.;*.aif");
 }
 
-TEST(FileFilter, NoListGivesNoFilter) {
+TEST(FileFilter, NoListGivesNoFilter)
+{
   IFileFilter f;
   ASSERT_TRUE(BuildFileFilter("", &f));
   EXPECT_FALSE(f.hasFilter);
@@ -185,11 +232,13 @@ TEST(FileFilter, NoListGivesNoFilter) {
   EXPECT_FALSE(f.hasFilter);
 }
 
-TEST(FileFilter, TextsBeyondTheBuffersAreRefused) {
+TEST(FileFilter, TextsBeyondTheBuffersAreRefused)
+{
   IFileFilter f;
   // 30 items "*.abc" joined by ";" make 30 * 5 + 29 = 179 characters.
   std::string many;
-  for (int i = 0; i < 30; ++i) many += i ? " abc" : "abc";
+  for (int i = 0; i < 30; ++i)
+    many += i ? " abc" : "abc";
   EXPECT_FALSE(BuildFileFilter(many.c_str(), &f));
   EXPECT_FALSE(f.hasFilter);
 
@@ -205,7 +254,8 @@ TEST(FileFilter, TextsBeyondTheBuffersAreRefused) {
   EXPECT_FALSE(BuildFileFilter(std::string(16, 'e').c_str(), &f));
 }
 
-TEST(FolderPath, ModuleFolderKeepsTheTrailingBackslash) {
+TEST(FolderPath, ModuleFolderKeepsTheTrailingBackslash)
+{
   EXPECT_EQ(FolderOfModulePath("C:\\Plugins\\x.dll"), "C:\\Plugins\\");
   EXPECT_EQ(FolderOfModulePath("C:\\x.dll"), "C:\\");
   EXPECT_EQ(FolderOfModulePath("x.dll"), "");
@@ -213,7 +263,8 @@ TEST(FolderPath, ModuleFolderKeepsTheTrailingBackslash) {
   EXPECT_EQ(FolderOfModulePath(""), "");
 }
 
-TEST(FolderPath, ChosenFileGivesDriveAndDirectory) {
+TEST(FolderPath, ChosenFileGivesDriveAndDirectory)
+{
   EXPECT_EQ(DriveAndDirectory("C:\\Music\\Kicks\\kick.wav"), "C:\\Music\\Kicks\\");
   EXPECT_EQ(DriveAndDirectory("D:kick.wav"), "D:");
   EXPECT_EQ(DriveAndDirectory("\\\\server\\share\\kick.wav"), "\\\\server\\share\\");

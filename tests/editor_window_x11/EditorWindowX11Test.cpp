@@ -35,9 +35,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-namespace
-{
-constexpr int kTuneX = 74, kTuneY = 111;    // centre of the TUNE knob
+namespace {
+constexpr int kTuneX = 74, kTuneY = 111;     // centre of the TUNE knob
 constexpr int kLevelX = 262, kLevelY = 201;  // centre of the LEVEL knob
 constexpr int kEditorWidth = 336, kEditorHeight = 511;
 
@@ -57,8 +56,7 @@ Window AsWindow(void* p)
 bool Balanced(const RecordedHost& host)
 {
   bool open = false;
-  for (int i = 0; i < host.sequenceLength; ++i)
-  {
+  for (int i = 0; i < host.sequenceLength; ++i) {
     const char c = host.sequence[i];
     if (c == 'b' && open)
       return false;
@@ -114,8 +112,7 @@ protected:
     Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, 400, 560, 0, 0, 0);
     XSelectInput(display, w, StructureNotifyMask | KeyPressMask);
     XMapWindow(display, w);
-    for (;;)
-    {
+    for (;;) {
       XEvent e;
       XNextEvent(display, &e);
       if (e.type == MapNotify && e.xmap.window == w)
@@ -129,8 +126,7 @@ protected:
   {
     IGraphics* e = harness.plug->Editor();
     const auto end = Clock::now() + std::chrono::seconds(5);
-    do
-    {
+    do {
       harness.Dispatch(effEditIdle);
       bool dirty = false;
       for (int c = 0; c < e->ControlCount(); ++c)
@@ -329,8 +325,7 @@ TEST_F(EditorWindowX11, KeysNoControlTakesGoToTheHostsTopLevelWindow)
   XSync(display, False);
   std::vector<KeySym> forwarded;
   XEvent e;
-  while (XCheckTypedWindowEvent(display, parent, KeyPress, &e))
-  {
+  while (XCheckTypedWindowEvent(display, parent, KeyPress, &e)) {
     EXPECT_TRUE(e.xkey.send_event);
     forwarded.push_back(XLookupKeysym(&e.xkey, 0));
   }
@@ -421,8 +416,7 @@ TEST_F(EditorWindowX11, OpeningAgainWithoutCloseKeepsThePlaceAndLeavesOneWindow)
   EXPECT_EQ(a.x, 7);
   EXPECT_EQ(a.y, 9);
   EXPECT_EQ(a.width, kEditorWidth);
-  for (int i = 0; i < 5; ++i)
-  {
+  for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(h.Dispatch(effEditClose), 1);
     EXPECT_EQ(h.Dispatch(effEditOpen, 0, 0, AsPointer(parent)), 1);
   }
@@ -504,12 +498,12 @@ TEST_F(EditorWindowX11, WithoutIdleCallsTheEditorsTimerPaintsAndHandlesInput)
     std::atomic<int> fromOtherThreads{0};
   } automations;
   TamblorHarness::SetAutomateHook(
-    [](void* context, int, float) {
-      auto& a = *static_cast<Automations*>(context);
-      if (std::this_thread::get_id() != a.host)
-        ++a.fromOtherThreads;
-    },
-    &automations);
+      [](void* context, int, float) {
+        auto& a = *static_cast<Automations*>(context);
+        if (std::this_thread::get_id() != a.host)
+          ++a.fromOtherThreads;
+      },
+      &automations);
   MoveTo(child, kTuneX, kTuneY);
   Button(1, true);
   MoveTo(child, kTuneX, kTuneY - 50);
@@ -526,8 +520,7 @@ TEST_F(EditorWindowX11, WithoutIdleCallsTheEditorsTimerPaintsAndHandlesInput)
 // held in the middle of a paint, a process call on another thread completes.
 TEST_F(EditorWindowX11, AProcessCallCompletesWhileAnIdleOrAnOpenIsHeldInItsPaint)
 {
-  for (const bool opening : {false, true})
-  {
+  for (const bool opening : {false, true}) {
     SCOPED_TRACE(opening ? "effEditOpen" : "effEditIdle");
     if (opening)
       ASSERT_EQ(h.Dispatch(effEditClose), 1);
@@ -541,8 +534,7 @@ TEST_F(EditorWindowX11, AProcessCallCompletesWhileAnIdleOrAnOpenIsHeldInItsPaint
       if (opening)
         h.Dispatch(effEditOpen, 0, 0, AsPointer(parent));
       else  // a frame falls due every 40 ms: idle as a host does until one paints
-        for (int i = 0; i < 1000 && !hold.Painted(); ++i)
-        {
+        for (int i = 0; i < 1000 && !hold.Painted(); ++i) {
           h.Dispatch(effEditIdle);
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -604,8 +596,7 @@ TEST_F(EditorWindowX11, TheEditorTakesTheFocusOnAClickNotWhenItIsShown)
   EXPECT_EQ(focus, child);
 }
 
-namespace
-{
+namespace {
 std::atomic<int> hostHandlerErrors{0};
 std::atomic<Display*> hostHandlerDisplay{nullptr};
 int HostErrorHandler(Display* d, XErrorEvent*)

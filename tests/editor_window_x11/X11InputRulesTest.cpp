@@ -15,10 +15,10 @@ TEST(X11KeyTranslation, ArrowsSpaceDigitsAndLettersOnlyWhateverTheShift)
     unsigned long keySym;
     int key;
   } cases[] = {
-      {XK_space, KeySpace}, {XK_Up, KeyUp},         {XK_Down, KeyDown},      {XK_Left, KeyLeft},
-      {XK_Right, KeyRight}, {XK_0, KeyDigit0},      {XK_9, KeyDigit0 + 9},   {XK_a, KeyLetterA},
-      {XK_z, KeyLetterZ},   {XK_Q, KeyLetterA + 16}, {XK_KP_5, -1},          {XK_F5, -1},
-      {XK_Return, -1},      {XK_exclam, -1},         {XK_adiaeresis, -1},     {XK_Shift_L, -1},
+      {XK_space, KeySpace}, {XK_Up, KeyUp},          {XK_Down, KeyDown},    {XK_Left, KeyLeft},
+      {XK_Right, KeyRight}, {XK_0, KeyDigit0},       {XK_9, KeyDigit0 + 9}, {XK_a, KeyLetterA},
+      {XK_z, KeyLetterZ},   {XK_Q, KeyLetterA + 16}, {XK_KP_5, -1},         {XK_F5, -1},
+      {XK_Return, -1},      {XK_exclam, -1},         {XK_adiaeresis, -1},   {XK_Shift_L, -1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TranslateKeySym(c.keySym), c.key) << std::hex << c.keySym;
@@ -46,13 +46,12 @@ TEST(X11DoubleClick, TheSecondPressCompletesOnlyWithinTimeDistanceAndButton)
     uint32_t after;
     bool completes;
   } cases[] = {
-      {"at once, same place", 1, 0, 0, 0, true},     {"500 ms later", 1, 0, 0, 500, true},
-      {"501 ms later", 1, 0, 0, 501, false},         {"2 pixels off each way", 1, 2, -2, 100, true},
+      {"at once, same place", 1, 0, 0, 0, true},      {"500 ms later", 1, 0, 0, 500, true},
+      {"501 ms later", 1, 0, 0, 501, false},          {"2 pixels off each way", 1, 2, -2, 100, true},
       {"3 pixels off sideways", 1, 3, 0, 100, false}, {"3 pixels off upwards", 1, 0, -3, 100, false},
       {"another button", 3, 0, 0, 100, false},        {"the right button twice", 3, 0, 0, 100, true},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     X11DoubleClick clicks;
     const unsigned int first = c.button == 3 && c.completes ? 3 : 1;
     EXPECT_FALSE(clicks.Press(first, 100, 100, 1000)) << c.name;

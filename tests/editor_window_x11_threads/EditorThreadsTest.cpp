@@ -33,12 +33,14 @@ using std::chrono::milliseconds;
 
 // A clock the test moves by hand; the timer thread runs exactly one tick
 // for every Tick and nothing in between.
-class SteppedClock : public X11IdleClock {
+class SteppedClock : public X11IdleClock
+{
 public:
   TimePoint Now() override { return TimePoint(Duration(now.load())); }
 
   void AwaitTick(std::unique_lock<std::mutex>& hold, std::condition_variable& wake, Duration,
-                 const bool& stopping) override {
+                 const bool& stopping) override
+  {
     timerMutex.store(hold.mutex());
     timerWake.store(&wake);
     parked = true;
@@ -54,8 +56,10 @@ public:
 
   // Test thread: the clock moves on by step, the timer runs one tick, and
   // this returns once the tick is over (the timer waits for the next).
-  void Tick(Duration step) {
-    while (timerMutex.load() == nullptr) std::this_thread::yield();  // the timer's first wait
+  void Tick(Duration step)
+  {
+    while (timerMutex.load() == nullptr)
+      std::this_thread::yield();  // the timer's first wait
     std::unique_lock<std::mutex> hold(*timerMutex.load());
     std::condition_variable& wake = *timerWake.load();
     wake.wait(hold, [&] { return parked; });
@@ -77,13 +81,16 @@ private:
 };
 
 // A knob drawn as a bar of its value, so the picture changes with it.
-class BarKnob : public IKnobMultiControl {
+class BarKnob : public IKnobMultiControl
+{
 public:
-  BarKnob(IAudioPlugin* plugin, int param) : IKnobMultiControl(plugin, 0, 0, param, IImageStrip()) {
+  BarKnob(IAudioPlugin* plugin, int param) : IKnobMultiControl(plugin, 0, 0, param, IImageStrip())
+  {
     bounds = IBounds(10, 10, 60, 60);
     SetHitBounds(bounds);
   }
-  bool Paint(IGraphics* graphics) override {
+  bool Paint(IGraphics* graphics) override
+  {
     RasterSysBitmap* b = graphics->BackBuffer();
     const int filled = static_cast<int>(Value() * 50.0);
     for (int y = bounds.top; y < bounds.bottom; ++y)
@@ -93,9 +100,11 @@ public:
   }
 };
 
-class EditorThreadsX11 : public ::testing::Test {
+class EditorThreadsX11 : public ::testing::Test
+{
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X display: this test runs on the Xvfb of scripts/run-tests";
     int event = 0, error = 0, major = 0, minor = 0;
@@ -120,8 +129,10 @@ protected:
     child = static_cast<Window>(reinterpret_cast<uintptr_t>(editor->GetNativeWindow()));
     editor->HostIdle();  // the host idles once; the window is shown and painted
   }
-  void TearDown() override {
-    if (!display) return;
+  void TearDown() override
+  {
+    if (!display)
+      return;
     editor->PluginClosing();  // as effClose does: the window and its timer go first
     XDestroyWindow(display, parent);
     XCloseDisplay(display);
@@ -130,28 +141,34 @@ protected:
   // A real drag on the knob from (x, y), up by 15 pixels; the server has
   // sent every event when this returns. Drags follow each other within a
   // double click's time: each starts where the last one's press was not.
-  void DragKnob(int x, int y) {
+  void DragKnob(int x, int y)
+  {
     int rx = 0, ry = 0;
     Window ignored;
     XTranslateCoordinates(display, child, DefaultRootWindow(display), x, y, &rx, &ry, &ignored);
     XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, CurrentTime);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    for (int step = 1; step <= 3; ++step) XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry - 5 * step, CurrentTime);
+    for (int step = 1; step <= 3; ++step)
+      XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry - 5 * step, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
   }
 
-  unsigned long WindowPixel(int x, int y) {
+  unsigned long WindowPixel(int x, int y)
+  {
     XImage* image = XGetImage(display, child, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return ~0ul;
+    if (!image)
+      return ~0ul;
     const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFu;
     XDestroyImage(image);
     return pixel;
   }
 
-  int PixelsUnlikeTheBackBuffer() {
+  int PixelsUnlikeTheBackBuffer()
+  {
     XImage* image = XGetImage(display, child, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-    if (!image) return -1;
+    if (!image)
+      return -1;
     RasterSysBitmap* b = editor->BackBuffer();
     int differing = 0;
     for (int y = 0; y < kHeight; ++y)
@@ -161,27 +178,32 @@ protected:
     return differing;
   }
 
-  size_t CallCount() {
+  size_t CallCount()
+  {
     std::lock_guard<IReentrantLock> hold(plugin.plugLock);
     return plugin.calls.size();
   }
 
   // Every automate inside one begin / end, and every begin ended.
-  ::testing::AssertionResult GesturesBalanced(int* gestures) {
+  ::testing::AssertionResult GesturesBalanced(int* gestures)
+  {
     std::lock_guard<IReentrantLock> hold(plugin.plugLock);
     int open = 0;
     *gestures = 0;
     for (const std::string& call : plugin.calls) {
       if (call.rfind("begin ", 0) == 0) {
-        if (open++ != 0) return ::testing::AssertionFailure() << "a begin inside a gesture";
+        if (open++ != 0)
+          return ::testing::AssertionFailure() << "a begin inside a gesture";
         ++*gestures;
       } else if (call.rfind("end ", 0) == 0) {
-        if (--open != 0) return ::testing::AssertionFailure() << "an end without its begin";
+        if (--open != 0)
+          return ::testing::AssertionFailure() << "an end without its begin";
       } else if (call.rfind("automate ", 0) == 0 && open != 1) {
         return ::testing::AssertionFailure() << "an automate outside a gesture";
       }
     }
-    if (open != 0) return ::testing::AssertionFailure() << "a gesture never ended";
+    if (open != 0)
+      return ::testing::AssertionFailure() << "a gesture never ended";
     return ::testing::AssertionSuccess();
   }
 
@@ -197,7 +219,8 @@ protected:
 
 }  // namespace
 
-TEST_F(EditorThreadsX11, TheTimerRepaintsWhileTheHostIsAwayAndLeavesInputToTheHostForASecond) {
+TEST_F(EditorThreadsX11, TheTimerRepaintsWhileTheHostIsAwayAndLeavesInputToTheHostForASecond)
+{
   // The host idled just now: the timer leaves the window to it.
   clock.Tick(milliseconds(40));
   EXPECT_EQ(editor->TimerFrames(), 0);
@@ -215,7 +238,8 @@ TEST_F(EditorThreadsX11, TheTimerRepaintsWhileTheHostIsAwayAndLeavesInputToTheHo
   // Input while the host is away for less than a second waits for its next idle call.
   const double before = knob->Value();
   DragKnob(25, 50);
-  for (int i = 0; i < 8; ++i) clock.Tick(milliseconds(100));  // 0.9 s without an idle call
+  for (int i = 0; i < 8; ++i)
+    clock.Tick(milliseconds(100));  // 0.9 s without an idle call
   EXPECT_EQ(editor->TimerInputEvents(), 0);
   EXPECT_EQ(CallCount(), 0u) << "the timer thread called the host";
   EXPECT_EQ(knob->Value(), before);
@@ -237,7 +261,8 @@ TEST_F(EditorThreadsX11, TheTimerRepaintsWhileTheHostIsAwayAndLeavesInputToTheHo
   EXPECT_GT(knob->Value(), later);
 }
 
-TEST_F(EditorThreadsX11, IdleCallsAutomationAndTheTimerAtOnceStayConsistent) {
+TEST_F(EditorThreadsX11, IdleCallsAutomationAndTheTimerAtOnceStayConsistent)
+{
   constexpr int kRounds = 150;
   std::thread gui([&] {
     for (int i = 0; i < kRounds; ++i) {
@@ -253,12 +278,14 @@ TEST_F(EditorThreadsX11, IdleCallsAutomationAndTheTimerAtOnceStayConsistent) {
     }
   });
   DragKnob(35, 35);
-  for (int i = 0; i < kRounds; ++i) clock.Tick(milliseconds(50));
+  for (int i = 0; i < kRounds; ++i)
+    clock.Tick(milliseconds(50));
   gui.join();
   automation.join();
 
   // Settled by the timer alone (the host away), the window shows the back buffer.
-  for (int i = 0; i < 3; ++i) clock.Tick(milliseconds(100));
+  for (int i = 0; i < 3; ++i)
+    clock.Tick(milliseconds(100));
   EXPECT_EQ(PixelsUnlikeTheBackBuffer(), 0);
   int gestures = 0;
   EXPECT_TRUE(GesturesBalanced(&gestures));

@@ -10,8 +10,7 @@
 
 #include "tests/instrument_support/TamblorHarness.h"
 
-namespace
-{
+namespace {
 using Bytes = std::vector<uint8_t>;
 
 const Bytes kHeader = {0x74, 0x66, 0x66, 0x70, 0x00, 0x00, 0x01, 0x00};
@@ -97,8 +96,7 @@ TEST(FailedRestores, AChunkThatCannotBeReadWhollyChangesNothing)
       {"bank slot without its flag", 0, Join({kHeader, Name("Cut")})},
       {"bank slot name longer than the chunk", 0, Join({kHeader, {0xFF, 0xFF, 0xFF, 0x7F}, {'x'}})},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     TamblorHarness h;
     h.SetParameter(Tamblor::kLevel, 0.8f);
     h.SetParameter(Tamblor::kMidiLearn, 1.0f);
@@ -110,8 +108,8 @@ TEST(FailedRestores, AChunkThatCannotBeReadWhollyChangesNothing)
 
     Bytes bytes = c.bytes;
     uint8_t spare = 0;  // a valid pointer even for an empty chunk
-    EXPECT_EQ(h.Dispatch(effSetChunk, c.index, static_cast<intptr_t>(bytes.size()), bytes.empty() ? &spare : bytes.data()),
-              0)
+    EXPECT_EQ(
+        h.Dispatch(effSetChunk, c.index, static_cast<intptr_t>(bytes.size()), bytes.empty() ? &spare : bytes.data()), 0)
         << c.name;
     ExpectSame(before, Snapshot(h), c.name);
   }

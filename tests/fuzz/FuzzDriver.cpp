@@ -106,9 +106,10 @@ bool CollectCorpus(const char* argument, std::vector<Input>* corpus)
 }
 
 // Values that tend to find length and offset mistakes.
-const uint32_t kInteresting[] = {0, 1, 2, 3, 4, 7, 8, 0x7F, 0x80, 0xFF, 0x100, 0xFFF, 0x1000, 0x7FFF,
-                                 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE,
-                                 0x7FFFFFFC, 0x70666674, 256, 255, 88, 96};
+const uint32_t kInteresting[] = {0,          1,          2,       3,          4,          7,          8,
+                                 0x7F,       0x80,       0xFF,    0x100,      0xFFF,      0x1000,     0x7FFF,
+                                 0x8000,     0xFFFF,     0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE,
+                                 0x7FFFFFFC, 0x70666674, 256,     255,        88,         96};
 
 void Mutate(Input* data, const std::vector<Input>& corpus, std::mt19937_64& rng)
 {

@@ -42,8 +42,7 @@ constexpr int kMaxBlock = 4096;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   static Tamblor* plug = nullptr;
-  if (!plug)
-  {
+  if (!plug) {
     plug = new Tamblor(SilentHost);
     AEffect* e = plug->EffectRecord();
     e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
@@ -55,31 +54,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   static std::vector<double> left(kMaxBlock), right(kMaxBlock);
   static uint8_t sysex[16];
 
-  while (!in.Done())
-  {
+  while (!in.Done()) {
     VstMidiEvent midi[kMaxEvents] = {};
     VstMidiSysexEvent dumps[kMaxEvents] = {};
     std::vector<VstEvent*> pointers;
     const int count = in.Byte() % kMaxEvents;
-    for (int i = 0; i < count && !in.Done(); ++i)
-    {
+    for (int i = 0; i < count && !in.Done(); ++i) {
       const uint8_t kind = in.Byte();
       const int32_t delta = in.Int();
-      if (kind % 5 == 0)
-      {
+      if (kind % 5 == 0) {
         dumps[i].type = kVstSysExType;
         dumps[i].byteSize = sizeof(VstMidiSysexEvent);
         dumps[i].deltaFrames = delta;
         dumps[i].dumpBytes = in.Int();  // may lie about the buffer
         dumps[i].sysexDump = reinterpret_cast<char*>(sysex);
         pointers.push_back(reinterpret_cast<VstEvent*>(&dumps[i]));
-      }
-      else if (kind % 5 == 1)
-      {
+      } else if (kind % 5 == 1) {
         pointers.push_back(nullptr);
-      }
-      else
-      {
+      } else {
         midi[i].type = kind % 5 == 2 ? 99 : kVstMidiType;  // unknown types are skipped
         midi[i].byteSize = sizeof(VstMidiEvent);
         midi[i].deltaFrames = delta;

@@ -224,7 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ++reach.decoded;
     volatile uint32_t sink = 0;
     const int n = bitmap->Width() * bitmap->Height();
-    for (int i = 0; i < n; i += 97) sink = sink + bitmap->Pixels()[i];  // every row really exists
+    for (int i = 0; i < n; i += 97)
+      sink = sink + bitmap->Pixels()[i];  // every row really exists
     (void)sink;
   }
   return 0;

@@ -15,7 +15,8 @@
 
 namespace {
 
-uint32_t BlitOne(uint32_t src, uint32_t dst, float weight, int mode, bool alpha) {
+uint32_t BlitOne(uint32_t src, uint32_t dst, float weight, int mode, bool alpha)
+{
   RasterMemBitmap s(1, 1), d(1, 1);
   s.Pixels()[0] = src;
   d.Pixels()[0] = dst;
@@ -23,7 +24,8 @@ uint32_t BlitOne(uint32_t src, uint32_t dst, float weight, int mode, bool alpha)
   return d.Pixels()[0];
 }
 
-struct PixelCase {
+struct PixelCase
+{
   const char* what;
   uint32_t src, dst;
   float weight;
@@ -32,7 +34,8 @@ struct PixelCase {
   uint32_t expected;
 };
 
-TEST(BlitCompositing, PixelTable) {
+TEST(BlitCompositing, PixelTable)
+{
   const PixelCase cases[] = {
       // Copy without alpha (BlendReplace): alpha copied too; below weight 1 every channel mixes.
       {"replace w1", 0x00112233, 0xFFFFFFFF, 1.0f, RasterBlitCopy, false, 0x00112233},
@@ -74,7 +77,8 @@ TEST(BlitCompositing, PixelTable) {
 
 // A destination with guard pixels around the visible area: RowPixels is
 // wider than Width and extra rows follow, so a write outside shows up.
-class GuardedBitmap : public RasterBitmap {
+class GuardedBitmap : public RasterBitmap
+{
 public:
   GuardedBitmap(int w, int h) : width(w), height(h), store(static_cast<size_t>((w + 8) * (h + 8)), kGuard) {}
   int Width() const override { return width; }
@@ -84,12 +88,14 @@ public:
   int RowPixels() const override { return Stride(); }
   int Stride() const { return width + 8; }
   // Guard pixels that were overwritten.
-  int DamagedGuards() const {
+  int DamagedGuards() const
+  {
     int damaged = 0;
     for (int y = 0; y < height + 8; ++y)
       for (int x = 0; x < width + 8; ++x) {
         const bool inside = y >= 4 && y < height + 4 && x >= 4 && x < width + 4;
-        if (!inside && store[static_cast<size_t>(y * Stride() + x)] != kGuard) ++damaged;
+        if (!inside && store[static_cast<size_t>(y * Stride() + x)] != kGuard)
+          ++damaged;
       }
     return damaged;
   }
@@ -100,13 +106,23 @@ private:
   std::vector<uint32_t> store;
 };
 
-TEST(BlitCompositing, NeverWritesOutsideEitherBitmap) {
+TEST(BlitCompositing, NeverWritesOutsideEitherBitmap)
+{
   RasterMemBitmap source(6, 5);
-  for (int i = 0; i < 30; ++i) source.Pixels()[i] = 0xFF000000u | static_cast<uint32_t>(i);
-  struct Geometry { int dx, dy, sx, sy, w, h; };
-  const Geometry cases[] = {{-3, -2, 0, 0, 6, 5},   {7, 5, 0, 0, 6, 5},      {-100, 0, 0, 0, 1000, 1000},
-                            {2, 2, -4, -4, 6, 5},   {0, 0, 5, 4, 100, 100},  {0, 0, 6, 5, 1, 1},
-                            {0, 0, 0, 0, -5, 3},    {INT_MAX, INT_MAX, 0, 0, INT_MAX, INT_MAX},
+  for (int i = 0; i < 30; ++i)
+    source.Pixels()[i] = 0xFF000000u | static_cast<uint32_t>(i);
+  struct Geometry
+  {
+    int dx, dy, sx, sy, w, h;
+  };
+  const Geometry cases[] = {{-3, -2, 0, 0, 6, 5},
+                            {7, 5, 0, 0, 6, 5},
+                            {-100, 0, 0, 0, 1000, 1000},
+                            {2, 2, -4, -4, 6, 5},
+                            {0, 0, 5, 4, 100, 100},
+                            {0, 0, 6, 5, 1, 1},
+                            {0, 0, 0, 0, -5, 3},
+                            {INT_MAX, INT_MAX, 0, 0, INT_MAX, INT_MAX},
                             {INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX, INT_MAX},
                             {0, 0, INT_MIN, INT_MIN, INT_MAX, INT_MAX}};
   for (int mode : {RasterBlitCopy, RasterBlitAdd, RasterBlitDodge}) {
@@ -120,31 +136,37 @@ TEST(BlitCompositing, NeverWritesOutsideEitherBitmap) {
   }
 }
 
-TEST(BlitCompositing, ClippedBlockKeepsSourceAlignment) {
+TEST(BlitCompositing, ClippedBlockKeepsSourceAlignment)
+{
   RasterMemBitmap source(4, 4);
-  for (int i = 0; i < 16; ++i) source.Pixels()[i] = 0xFF000000u | static_cast<uint32_t>(i);
+  for (int i = 0; i < 16; ++i)
+    source.Pixels()[i] = 0xFF000000u | static_cast<uint32_t>(i);
   RasterMemBitmap dest(3, 3);
-  for (int i = 0; i < 9; ++i) dest.Pixels()[i] = 0;
+  for (int i = 0; i < 9; ++i)
+    dest.Pixels()[i] = 0;
   // Placed one up and one left of the destination: source (1,1) lands at (0,0).
   RasterBlit(&dest, &source, -1, -1, 0, 0, 4, 4, 1.0f, RasterBlitCopy, false);
   EXPECT_EQ(dest.Pixels()[0], 0xFF000005u);
   EXPECT_EQ(dest.Pixels()[2], 0xFF000007u);
   EXPECT_EQ(dest.Pixels()[8], 0xFF00000Fu);
   // A negative source offset shifts the destination instead.
-  for (int i = 0; i < 9; ++i) dest.Pixels()[i] = 0;
+  for (int i = 0; i < 9; ++i)
+    dest.Pixels()[i] = 0;
   RasterBlit(&dest, &source, 0, 0, -1, -2, 3, 3, 1.0f, RasterBlitCopy, false);
   EXPECT_EQ(dest.Pixels()[0], 0u);
   EXPECT_EQ(dest.Pixels()[2 * 3 + 1], 0xFF000000u);
   EXPECT_EQ(dest.Pixels()[2 * 3 + 2], 0xFF000001u);
 }
 
-TEST(BlitCompositing, MissingBitmapAnswersFalse) {
+TEST(BlitCompositing, MissingBitmapAnswersFalse)
+{
   RasterMemBitmap b(1, 1);
   EXPECT_FALSE(RasterBlit(nullptr, &b, 0, 0, 0, 0, 1, 1, 1.0f, RasterBlitCopy, false));
   EXPECT_FALSE(RasterBlit(&b, nullptr, 0, 0, 0, 0, 1, 1, 1.0f, RasterBlitCopy, false));
 }
 
-TEST(BackBuffer, RowsArePaddedToFourPixels) {
+TEST(BackBuffer, RowsArePaddedToFourPixels)
+{
   RasterSysBitmap b(5, 3);
   EXPECT_EQ(b.Width(), 5);
   EXPECT_EQ(b.Height(), 3);
@@ -156,21 +178,26 @@ TEST(BackBuffer, RowsArePaddedToFourPixels) {
 
 // Through the editor: a control half outside the paint region is drawn only
 // inside it, with the source offset moved by the same amount.
-class StripBlit : public ::testing::Test {
+class StripBlit : public ::testing::Test
+{
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     std::vector<uint32_t> argb;
     for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 4; ++x) argb.push_back(0xFF000000u | static_cast<uint32_t>(y << 8 | x));
+      for (int x = 0; x < 4; ++x)
+        argb.push_back(0xFF000000u | static_cast<uint32_t>(y << 8 | x));
     editor.resources[5201] = EncodeArgbPng(4, 8, argb);
     strip = editor.LoadImageStrip(5201, "strip.png", 2, false);
     editor.CreateBackBuffer();
     Fill(0xFFAAAAAA);
   }
-  void Fill(uint32_t p) {
+  void Fill(uint32_t p)
+  {
     RasterSysBitmap* b = editor.BackBuffer();
     for (int y = 0; y < b->Height(); ++y)
-      for (int x = 0; x < b->Width(); ++x) b->Pixels()[y * b->RowPixels() + x] = p;
+      for (int x = 0; x < b->Width(); ++x)
+        b->Pixels()[y * b->RowPixels() + x] = p;
   }
   uint32_t At(int x, int y) { return editor.BackBuffer()->Pixels()[y * editor.BackBuffer()->RowPixels() + x]; }
 
@@ -179,7 +206,8 @@ protected:
   IImageStrip strip;
 };
 
-TEST_F(StripBlit, PaintRegionClipsAndMovesTheSourceOffset) {
+TEST_F(StripBlit, PaintRegionClipsAndMovesTheSourceOffset)
+{
   IBitmapControl* control = new IBitmapControl(&plugin, 2, 2, -1, strip);
   control->SetValue(1.0);  // second frame: rows 4..7 of the image
   editor.AddControl(control);
@@ -192,10 +220,15 @@ TEST_F(StripBlit, PaintRegionClipsAndMovesTheSourceOffset) {
   EXPECT_EQ(At(6, 3), 0xFFAAAAAAu);  // right of the control
 }
 
-TEST_F(StripBlit, BlendModesMapToTheKit) {
+TEST_F(StripBlit, BlendModesMapToTheKit)
+{
   editor.resources[5202] = EncodeArgbPng(4, 8, std::vector<uint32_t>(32, 0x80FF0000));
   const IImageStrip red = editor.LoadImageStrip(5202, "red.png", 2, false);
-  struct ModeCase { IImageBlend blend; uint32_t expected; };
+  struct ModeCase
+  {
+    IImageBlend blend;
+    uint32_t expected;
+  };
   const ModeCase cases[] = {{IImageBlend(BlendOver, 1.0f), 0xFFD55555},
                             {IImageBlend(BlendReplace, 1.0f), 0x80FF0000},
                             {IImageBlend(BlendAdditive, 1.0f), 0xFFFFAAAA},
@@ -208,7 +241,8 @@ TEST_F(StripBlit, BlendModesMapToTheKit) {
     e.CreateBackBuffer();
     RasterSysBitmap* b = e.BackBuffer();
     for (int y = 0; y < 10; ++y)
-      for (int x = 0; x < 10; ++x) b->Pixels()[y * b->RowPixels() + x] = 0xFFAAAAAA;
+      for (int x = 0; x < 10; ++x)
+        b->Pixels()[y * b->RowPixels() + x] = 0xFFAAAAAA;
     e.AddControl(new IBitmapControl(&plugin, 0, 0, -1, red, c.blend));
     e.PaintRegion(&region);
     const uint32_t got = b->Pixels()[1 * b->RowPixels() + 1];

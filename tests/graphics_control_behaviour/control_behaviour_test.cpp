@@ -18,23 +18,28 @@
 
 namespace {
 
-std::string ReadoutText(const ITextControl& t) {
+std::string ReadoutText(const ITextControl& t)
+{
   char text[ITextHandover::kCapacity];
   t.Text(text);
   return text;
 }
 
 // A vertical strip whose frame f (0-based) is filled with colour 0xFF0000ff + f.
-std::vector<uint8_t> NumberedStrip(int width, int frameHeight, int frames) {
+std::vector<uint8_t> NumberedStrip(int width, int frameHeight, int frames)
+{
   std::vector<uint32_t> argb;
   for (int f = 0; f < frames; ++f)
-    for (int i = 0; i < width * frameHeight; ++i) argb.push_back(0xFF000000u | static_cast<uint32_t>(f));
+    for (int i = 0; i < width * frameHeight; ++i)
+      argb.push_back(0xFF000000u | static_cast<uint32_t>(f));
   return EncodeArgbPng(width, frameHeight * frames, argb);
 }
 
-class Controls : public ::testing::Test {
+class Controls : public ::testing::Test
+{
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     editor = new MemoryImageEditor(&plugin, 200, 200);
     editor->resources[5301] = NumberedStrip(50, 50, 60);
     editor->resources[5302] = NumberedStrip(44, 24, 2);
@@ -43,16 +48,20 @@ protected:
     switchStrip = editor->LoadImageStrip(5302, "switch.png", 2, false);
     threeStrip = editor->LoadImageStrip(5303, "three.png", 3, false);
   }
-  void TearDown() override {
-    if (!attached) delete editor;
+  void TearDown() override
+  {
+    if (!attached)
+      delete editor;
   }
   // Hands the editor to the plugin, which shows it every parameter value.
-  void Attach() {
+  void Attach()
+  {
     plugin.AttachEditor(editor);
     attached = true;
     plugin.calls.clear();
   }
-  uint32_t PaintedPixel(IControl* c, int x, int y) {
+  uint32_t PaintedPixel(IControl* c, int x, int y)
+  {
     const IBounds all(0, 0, 200, 200);
     editor->PaintRegion(&all);
     RasterSysBitmap* b = editor->BackBuffer();
@@ -70,13 +79,19 @@ protected:
   IPointerState ctrl{false, false, false, true, false};
 };
 
-TEST_F(Controls, SixtyFrameStripShowsFirstMiddleAndLastFrame) {
+TEST_F(Controls, SixtyFrameStripShowsFirstMiddleAndLastFrame)
+{
   IKnobMultiControl* knob = new IKnobMultiControl(&plugin, 10, 20, 0, knobStrip);
   EXPECT_EQ(knob->Bounds(), IBounds(10, 20, 60, 70));
   editor->AddControl(knob);
   editor->CreateBackBuffer();
-  const struct { double value; int srcY; uint32_t frameColour; } cases[] = {
-      {0.0, 0, 0}, {0.5, 1500, 30}, {1.0, 2950, 59}, {0.0083, 0, 0}, {0.0085, 50, 1}, {-3.0, 0, 0}, {7.0, 2950, 59}};
+  const struct
+  {
+    double value;
+    int srcY;
+    uint32_t frameColour;
+  } cases[] = {{0.0, 0, 0},     {0.5, 1500, 30}, {1.0, 2950, 59}, {0.0083, 0, 0},
+               {0.0085, 50, 1}, {-3.0, 0, 0},    {7.0, 2950, 59}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     int srcX = -1, srcY = -1;
@@ -88,7 +103,8 @@ TEST_F(Controls, SixtyFrameStripShowsFirstMiddleAndLastFrame) {
   }
 }
 
-TEST_F(Controls, FrameOffsetsRoundWhileTheControlHeightTruncates) {
+TEST_F(Controls, FrameOffsetsRoundWhileTheControlHeightTruncates)
+{
   editor->resources[5304] = EncodeArgbPng(14, 27, std::vector<uint32_t>(14 * 27, 0xFF000000));
   const IImageStrip lamp = editor->LoadImageStrip(5304, "lamp.png", 2, false);
   IBitmapControl control(&plugin, 161, 366, -1, lamp);
@@ -105,7 +121,8 @@ TEST_F(Controls, FrameOffsetsRoundWhileTheControlHeightTruncates) {
   EXPECT_EQ(srcY, 0);
 }
 
-TEST_F(Controls, SwitchStepsWrapAndEveryStepReachesThePlugin) {
+TEST_F(Controls, SwitchStepsWrapAndEveryStepReachesThePlugin)
+{
   ISwitchControl* two = new ISwitchControl(&plugin, 0, 0, 1, switchStrip);
   ISwitchControl* three = new ISwitchControl(&plugin, 0, 100, 2, threeStrip);
   editor->AddControl(two);
@@ -130,7 +147,8 @@ TEST_F(Controls, SwitchStepsWrapAndEveryStepReachesThePlugin) {
   EXPECT_EQ(plugin.calls[7], "automate 1 0");
 }
 
-TEST_F(Controls, ContactIsOneWhileHeldAndZeroAfterRelease) {
+TEST_F(Controls, ContactIsOneWhileHeldAndZeroAfterRelease)
+{
   IContactControl* pad = new IContactControl(&plugin, 0, 0, 1, switchStrip);
   editor->AddControl(pad);
   editor->RoutePointerDown(5, 5, &left);
@@ -141,7 +159,8 @@ TEST_F(Controls, ContactIsOneWhileHeldAndZeroAfterRelease) {
   EXPECT_EQ(plugin.calls, (std::vector<std::string>{"begin 1", "automate 1 1", "automate 1 0", "end 1"}));
 }
 
-TEST_F(Controls, KnobDragFollowsGearingFineModeAndClamps) {
+TEST_F(Controls, KnobDragFollowsGearingFineModeAndClamps)
+{
   IKnobMultiControl* knob = new IKnobMultiControl(&plugin, 0, 0, 0, knobStrip, KnobVertical, 4.0);
   editor->AddControl(knob);
   knob->SetValue(0.5);
@@ -167,7 +186,8 @@ TEST_F(Controls, KnobDragFollowsGearingFineModeAndClamps) {
   EXPECT_NEAR(sideways->Value(), 0.25, 1e-12);
 }
 
-TEST_F(Controls, WheelNotchesAndDoubleClickToDefault) {
+TEST_F(Controls, WheelNotchesAndDoubleClickToDefault)
+{
   IKnobMultiControl* knob = new IKnobMultiControl(&plugin, 0, 0, 0, knobStrip);
   ITextControl* readout = new ITextControl(&plugin, IBounds(0, 100, 50, 120), ITextStyle(), "0");
   knob->SetValueReadout(readout);
@@ -195,7 +215,8 @@ TEST_F(Controls, WheelNotchesAndDoubleClickToDefault) {
   EXPECT_EQ(orphan.Value(), 0.7);
 }
 
-TEST_F(Controls, ReadoutShowsDisplayTextSpaceAndLabel) {
+TEST_F(Controls, ReadoutShowsDisplayTextSpaceAndLabel)
+{
   ITextControl* readout = new ITextControl(&plugin, IBounds(0, 100, 50, 120), ITextStyle(), "0");
   IKnobMultiControl* tune = new IKnobMultiControl(&plugin, 0, 0, 2, knobStrip);
   ISwitchControl* toggle = new ISwitchControl(&plugin, 60, 0, 1, switchStrip);
@@ -206,7 +227,7 @@ TEST_F(Controls, ReadoutShowsDisplayTextSpaceAndLabel) {
   editor->AddControl(readout);
   Attach();
   EXPECT_EQ(ReadoutText(*readout), "0");  // plugin-side values leave it alone
-  tune->SetValue(0.375);  // -3 on -12..12
+  tune->SetValue(0.375);                  // -3 on -12..12
   tune->MarkDirty(true);
   EXPECT_EQ(ReadoutText(*readout), "-3 ");
   toggle->PointerDown(0, 0, &left);
@@ -215,7 +236,8 @@ TEST_F(Controls, ReadoutShowsDisplayTextSpaceAndLabel) {
   EXPECT_EQ(ReadoutText(*readout), "on ");
 }
 
-TEST_F(Controls, SetTextWithTheSameTextMarksNothing) {
+TEST_F(Controls, SetTextWithTheSameTextMarksNothing)
+{
   ITextControl readout(&plugin, IBounds(0, 0, 10, 10), ITextStyle(), "0");
   readout.MarkPainted();
   readout.SetText("0");
@@ -227,7 +249,8 @@ TEST_F(Controls, SetTextWithTheSameTextMarksNothing) {
   EXPECT_EQ(ReadoutText(readout), std::string(ITextHandover::kCapacity - 1, 'x'));
 }
 
-TEST_F(Controls, PlugValueAdoptsTheFirstAsDefaultAndClampsLater) {
+TEST_F(Controls, PlugValueAdoptsTheFirstAsDefaultAndClampsLater)
+{
   IKnobMultiControl knob(&plugin, 0, 0, 0, knobStrip);
   knob.MarkPainted();
   knob.ApplyPlugValue(0.25);
@@ -242,7 +265,8 @@ TEST_F(Controls, PlugValueAdoptsTheFirstAsDefaultAndClampsLater) {
   EXPECT_TRUE(plugin.calls.empty());  // plugin-side values are never sent back
 }
 
-TEST_F(Controls, ApplyParameterFromPlugClampsPlainValuesAndReachesEveryBoundControl) {
+TEST_F(Controls, ApplyParameterFromPlugClampsPlainValuesAndReachesEveryBoundControl)
+{
   IKnobMultiControl* a = new IKnobMultiControl(&plugin, 0, 0, 2, knobStrip);
   IKnobMultiControl* b = new IKnobMultiControl(&plugin, 0, 60, 2, knobStrip);
   IKnobMultiControl* other = new IKnobMultiControl(&plugin, 0, 120, 0, knobStrip);
@@ -262,7 +286,8 @@ TEST_F(Controls, ApplyParameterFromPlugClampsPlainValuesAndReachesEveryBoundCont
   editor->ApplyControlValue(-1, 0.5);
 }
 
-TEST_F(Controls, DimmingOverridesTheWeight) {
+TEST_F(Controls, DimmingOverridesTheWeight)
+{
   IBitmapControl control(&plugin, 0, 0, -1, switchStrip, IImageBlend(BlendAdditive, 0.6f));
   control.SetDimmed(true);
   EXPECT_EQ(control.Blend().weight, 0.25f);
@@ -272,17 +297,22 @@ TEST_F(Controls, DimmingOverridesTheWeight) {
 }
 
 // An editor whose menus and entry boxes are scripted.
-class PromptingEditor : public MemoryImageEditor {
+class PromptingEditor : public MemoryImageEditor
+{
 public:
   using MemoryImageEditor::MemoryImageEditor;
-  IChoiceMenu* ShowChoiceMenu(IChoiceMenu* menu, IBounds* anchor) override {
-    for (const IChoiceEntry& e : menu->entries) shown.push_back(e.text + "/" + std::to_string(e.flags));
+  IChoiceMenu* ShowChoiceMenu(IChoiceMenu* menu, IBounds* anchor) override
+  {
+    for (const IChoiceEntry& e : menu->entries)
+      shown.push_back(e.text + "/" + std::to_string(e.flags));
     shownAnchor = *anchor;
-    if (choose < 0) return nullptr;
+    if (choose < 0)
+      return nullptr;
     menu->chosenIndex = choose;
     return menu;
   }
-  void OpenTextEntry(IControl*, ITextStyle*, IBounds* rect, const char* text, IParameter*) override {
+  void OpenTextEntry(IControl*, ITextStyle*, IBounds* rect, const char* text, IParameter*) override
+  {
     entryText = text;
     entryRect = *rect;
   }
@@ -293,7 +323,8 @@ public:
   IBounds entryRect;
 };
 
-TEST_F(Controls, RightClickWithThePromptDisabledOnlyFramesTheEdit) {
+TEST_F(Controls, RightClickWithThePromptDisabledOnlyFramesTheEdit)
+{
   IKnobMultiControl* knob = new IKnobMultiControl(&plugin, 0, 0, 0, knobStrip);
   editor->AddControl(knob);
   knob->SetValue(0.4);
@@ -303,7 +334,8 @@ TEST_F(Controls, RightClickWithThePromptDisabledOnlyFramesTheEdit) {
   EXPECT_EQ(plugin.calls, (std::vector<std::string>{"begin 0", "end 0"}));
 }
 
-TEST(Prompt, OffOnParameterGetsAChoiceMenuWithTheCurrentTextChecked) {
+TEST(Prompt, OffOnParameterGetsAChoiceMenuWithTheCurrentTextChecked)
+{
   GraphicsTestPlugin plugin;
   PromptingEditor* editor = new PromptingEditor(&plugin, 100, 100);
   plugin.Parameter(1)->SetValue(1.0);  // "on"
@@ -318,7 +350,7 @@ TEST(Prompt, OffOnParameterGetsAChoiceMenuWithTheCurrentTextChecked) {
   wave->IControl::PointerDown(10, 10, &right);
   EXPECT_EQ(editor->shown, (std::vector<std::string>{"off/0", "on/4"}));
   EXPECT_EQ(editor->shownAnchor, wave->Bounds());  // display texts: the whole bounds
-  EXPECT_EQ(wave->Value(), 1.0);  // dismissed: nothing changes
+  EXPECT_EQ(wave->Value(), 1.0);                   // dismissed: nothing changes
   EXPECT_TRUE(plugin.calls.empty());
   editor->choose = 0;
   wave->IControl::PointerDown(10, 10, &right);
@@ -327,7 +359,8 @@ TEST(Prompt, OffOnParameterGetsAChoiceMenuWithTheCurrentTextChecked) {
   EXPECT_TRUE(wave->RepaintAgain());
 }
 
-TEST(Prompt, ContinuousParameterOpensATextEntryAroundTheCentre) {
+TEST(Prompt, ContinuousParameterOpensATextEntryAroundTheCentre)
+{
   GraphicsTestPlugin plugin;
   PromptingEditor* editor = new PromptingEditor(&plugin, 100, 100);
   IKnobControl* level = new IKnobMultiControl(&plugin, 0, 0, 0, IImageStrip());
@@ -343,7 +376,8 @@ TEST(Prompt, ContinuousParameterOpensATextEntryAroundTheCentre) {
   editor->PromptForParameter(knob, plugin.Parameter(0), nullptr);
 }
 
-TEST(Editor, BackdropGoesToIndexZeroAndResizingDropsTheControls) {
+TEST(Editor, BackdropGoesToIndexZeroAndResizingDropsTheControls)
+{
   GraphicsTestPlugin plugin;
   MemoryImageEditor editor(&plugin, 30, 20);
   editor.resources[5305] = EncodeArgbPng(30, 20, std::vector<uint32_t>(600, 0x00FFFFFF));

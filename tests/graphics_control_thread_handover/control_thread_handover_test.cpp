@@ -18,40 +18,50 @@
 namespace {
 
 // Remembers what its last paint showed.
-class RecordingKnob : public IKnobMultiControl {
+class RecordingKnob : public IKnobMultiControl
+{
 public:
-  RecordingKnob(IAudioPlugin* plugin, int param) : IKnobMultiControl(plugin, 0, 0, param, IImageStrip()) {
+  RecordingKnob(IAudioPlugin* plugin, int param) : IKnobMultiControl(plugin, 0, 0, param, IImageStrip())
+  {
     bounds = IBounds(0, 0, 50, 50);
   }
-  bool Paint(IGraphics*) override {
+  bool Paint(IGraphics*) override
+  {
     painted = Value();
-    if (afterRead) afterRead();
+    if (afterRead)
+      afterRead();
     return true;
   }
-  double painted = -1.0;  // GUI thread only
+  double painted = -1.0;            // GUI thread only
   std::function<void()> afterRead;  // runs inside Paint, once the value is read
 };
 
-class RecordingReadout : public ITextControl {
+class RecordingReadout : public ITextControl
+{
 public:
   RecordingReadout(IAudioPlugin* plugin) : ITextControl(plugin, IBounds(0, 60, 50, 80), ITextStyle(), "0") {}
-  bool Paint(IGraphics* graphics) override {
+  bool Paint(IGraphics* graphics) override
+  {
     char text[ITextHandover::kCapacity];
     Text(text);
     painted = text;
-    if (afterRead) afterRead();
+    if (afterRead)
+      afterRead();
     return ITextControl::Paint(graphics);
   }
-  std::string painted;  // GUI thread only
+  std::string painted;              // GUI thread only
   std::function<void()> afterRead;  // runs inside Paint, once the text is read
 };
 
-void Tick(IGraphics& editor) {
+void Tick(IGraphics& editor)
+{
   IBounds region;
-  if (editor.CollectDirtyRegion(&region)) editor.PaintRegion(&region);
+  if (editor.CollectDirtyRegion(&region))
+    editor.PaintRegion(&region);
 }
 
-TEST(ControlThreadHandover, PaintingWhileAnotherThreadAppliesValuesLosesNoChange) {
+TEST(ControlThreadHandover, PaintingWhileAnotherThreadAppliesValuesLosesNoChange)
+{
   GraphicsTestPlugin plugin;
   MemoryImageEditor* editor = new MemoryImageEditor(&plugin, 100, 100);
   RecordingKnob* knob = new RecordingKnob(&plugin, 0);
@@ -80,12 +90,14 @@ TEST(ControlThreadHandover, PaintingWhileAnotherThreadAppliesValuesLosesNoChange
       editor->ApplyParameterFromPlug(0, finalValue, true);
       readout->SetText(finalText);
     });
-    while (!started) std::this_thread::yield();
+    while (!started)
+      std::this_thread::yield();
     // The GUI thread: ticks, and a drag that writes the readout from here too.
     IPointerState left{true, false, false, false, false};
     for (int i = 0; i < 20; ++i) {
       Tick(*editor);
-      if (i == 10) dragged->PointerDrag(0, 0, 0, -5, &left);
+      if (i == 10)
+        dragged->PointerDrag(0, 0, 0, -5, &left);
     }
     pluginSide.join();
     // Whatever the last paint showed (and whichever writer came last), a
@@ -99,7 +111,8 @@ TEST(ControlThreadHandover, PaintingWhileAnotherThreadAppliesValuesLosesNoChange
     if (readout->painted != expectedText) {
       EXPECT_TRUE(readout->NeedsPaint()) << round;
     }
-    for (int i = 0; i < 3; ++i) Tick(*editor);
+    for (int i = 0; i < 3; ++i)
+      Tick(*editor);
     EXPECT_EQ(knob->painted, finalValue);
     EXPECT_EQ(readout->painted, expectedText);
   }
@@ -108,7 +121,8 @@ TEST(ControlThreadHandover, PaintingWhileAnotherThreadAppliesValuesLosesNoChange
 // The plugin side changes a knob and a readout after their paint has read the
 // old value and text but before the paint is over: both must stay dirty, and
 // the next tick shows the new ones.
-TEST(ControlThreadHandover, AChangeThatLandsDuringAPaintIsPaintedNextTick) {
+TEST(ControlThreadHandover, AChangeThatLandsDuringAPaintIsPaintedNextTick)
+{
   GraphicsTestPlugin plugin;
   MemoryImageEditor* editor = new MemoryImageEditor(&plugin, 100, 100);
   RecordingKnob* knob = new RecordingKnob(&plugin, 0);
@@ -149,11 +163,14 @@ TEST(ControlThreadHandover, AChangeThatLandsDuringAPaintIsPaintedNextTick) {
 }
 
 // A one-way latch: opened by one thread, waited for by another.
-class Gate {
+class Gate
+{
 public:
   void Open() { open = true; }
-  void Wait() const {
-    while (!open) std::this_thread::yield();
+  void Wait() const
+  {
+    while (!open)
+      std::this_thread::yield();
   }
 
 private:
@@ -164,17 +181,21 @@ private:
 // threads start and cleared after they are joined.
 std::function<void(const ITextHandover*, ITextHandover::Step)> onStep;
 
-class TextHandoverSteps : public ::testing::Test {
+class TextHandoverSteps : public ::testing::Test
+{
 protected:
-  void Install(std::function<void(const ITextHandover*, ITextHandover::Step)> f) {
+  void Install(std::function<void(const ITextHandover*, ITextHandover::Step)> f)
+  {
     onStep = std::move(f);
     ITextHandover::SetStepHook([](const ITextHandover* h, ITextHandover::Step step) { onStep(h, step); });
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     ITextHandover::SetStepHook(nullptr);
     onStep = nullptr;
   }
-  std::string Read(const ITextHandover& text) {
+  std::string Read(const ITextHandover& text)
+  {
     char out[ITextHandover::kCapacity];
     text.Load(out);
     return out;
@@ -186,11 +207,13 @@ protected:
 
 // A whole write lands while a reader has copied half the old text: the reader
 // must notice and read again instead of answering half of each.
-TEST_F(TextHandoverSteps, AReadOvertakenHalfwayByAWriteReadsAgain) {
+TEST_F(TextHandoverSteps, AReadOvertakenHalfwayByAWriteReadsAgain)
+{
   ITextHandover text(a.c_str());
   std::atomic<int> overtaken{0};
   Install([&](const ITextHandover* h, ITextHandover::Step step) {
-    if (h != &text || step != ITextHandover::Step::kReadHalfDone || overtaken++ > 0) return;
+    if (h != &text || step != ITextHandover::Step::kReadHalfDone || overtaken++ > 0)
+      return;
     std::thread writer([&] { text.Store(b.c_str()); });
     writer.join();
   });
@@ -200,16 +223,19 @@ TEST_F(TextHandoverSteps, AReadOvertakenHalfwayByAWriteReadsAgain) {
 }
 
 // A reader that arrives while a writer is halfway waits for the whole text.
-TEST_F(TextHandoverSteps, AReadDuringAWriteWaitsForTheWholeText) {
+TEST_F(TextHandoverSteps, AReadDuringAWriteWaitsForTheWholeText)
+{
   ITextHandover text(a.c_str());
   Gate writerHalfway, readerWaited;
   Install([&](const ITextHandover* h, ITextHandover::Step step) {
-    if (h != &text) return;
+    if (h != &text)
+      return;
     if (step == ITextHandover::Step::kWriteHalfDone) {
       writerHalfway.Open();
       readerWaited.Wait();
     }
-    if (step == ITextHandover::Step::kReadWaits) readerWaited.Open();
+    if (step == ITextHandover::Step::kReadWaits)
+      readerWaited.Open();
   });
   std::thread writer([&] { text.Store(b.c_str()); });
   writerHalfway.Wait();
@@ -221,17 +247,20 @@ TEST_F(TextHandoverSteps, AReadDuringAWriteWaitsForTheWholeText) {
 
 // A second writer that arrives while the first is halfway waits its turn, so
 // the text ends as the second one whole.
-TEST_F(TextHandoverSteps, TwoWritersTakeTurns) {
+TEST_F(TextHandoverSteps, TwoWritersTakeTurns)
+{
   ITextHandover text("start");
   Gate firstHalfway, secondWaited;
   std::atomic<bool> firstSeen{false};
   Install([&](const ITextHandover* h, ITextHandover::Step step) {
-    if (h != &text) return;
+    if (h != &text)
+      return;
     if (step == ITextHandover::Step::kWriteHalfDone && !firstSeen.exchange(true)) {
       firstHalfway.Open();
       secondWaited.Wait();
     }
-    if (step == ITextHandover::Step::kWriteWaits) secondWaited.Open();
+    if (step == ITextHandover::Step::kWriteWaits)
+      secondWaited.Open();
   });
   std::thread first([&] { text.Store(a.c_str()); });
   firstHalfway.Wait();

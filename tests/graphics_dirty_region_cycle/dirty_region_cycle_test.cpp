@@ -10,27 +10,33 @@
 
 namespace {
 
-class CountingControl : public IControl {
+class CountingControl : public IControl
+{
 public:
   CountingControl(IAudioPlugin* plugin, IBounds b, int param = -1) : IControl(plugin, b, param) {}
-  bool Paint(IGraphics*) override {
+  bool Paint(IGraphics*) override
+  {
     ++paints;
     return true;
   }
   int paints = 0;
 };
 
-class DirtyCycle : public ::testing::Test {
+class DirtyCycle : public ::testing::Test
+{
 protected:
-  CountingControl* Add(IBounds b, int param = -1) {
+  CountingControl* Add(IBounds b, int param = -1)
+  {
     CountingControl* c = new CountingControl(&plugin, b, param);
     editor.AddControl(c);
     return c;
   }
   // One timer tick of the window: collect, then paint what was collected.
-  bool Tick() {
+  bool Tick()
+  {
     IBounds region;
-    if (!editor.CollectDirtyRegion(&region)) return false;
+    if (!editor.CollectDirtyRegion(&region))
+      return false;
     editor.PaintRegion(&region);
     return true;
   }
@@ -39,13 +45,15 @@ protected:
   MemoryImageEditor editor{&plugin, 100, 100};
 };
 
-TEST_F(DirtyCycle, NoControlsPaintsAndPresentsNothing) {
+TEST_F(DirtyCycle, NoControlsPaintsAndPresentsNothing)
+{
   const IBounds r(0, 0, 10, 10);
   EXPECT_TRUE(editor.PaintRegion(&r));
   EXPECT_TRUE(editor.presented.empty());
 }
 
-TEST_F(DirtyCycle, RegionIsTheUnionOfDirtyControlsAndATickWithNothingDirtyPaintsNothing) {
+TEST_F(DirtyCycle, RegionIsTheUnionOfDirtyControlsAndATickWithNothingDirtyPaintsNothing)
+{
   CountingControl* a = Add(IBounds(10, 10, 20, 20));
   CountingControl* b = Add(IBounds(50, 40, 60, 70));
   CountingControl* c = Add(IBounds(80, 80, 90, 90));
@@ -68,7 +76,8 @@ TEST_F(DirtyCycle, RegionIsTheUnionOfDirtyControlsAndATickWithNothingDirtyPaints
   EXPECT_EQ(a->paints + b->paints + c->paints, paints);
 }
 
-TEST_F(DirtyCycle, EveryControlIsMarkedPaintedHiddenAndOutsideOnesToo) {
+TEST_F(DirtyCycle, EveryControlIsMarkedPaintedHiddenAndOutsideOnesToo)
+{
   CountingControl* hidden = Add(IBounds(0, 0, 10, 10));
   CountingControl* far = Add(IBounds(90, 90, 95, 95));
   hidden->SetHidden(true);  // raises repaintAgain as well
@@ -83,7 +92,8 @@ TEST_F(DirtyCycle, EveryControlIsMarkedPaintedHiddenAndOutsideOnesToo) {
   EXPECT_EQ(editor.presented.size(), 2u);
 }
 
-TEST_F(DirtyCycle, ControlTouchingTheRegionsRightEdgeIsStillPainted) {
+TEST_F(DirtyCycle, ControlTouchingTheRegionsRightEdgeIsStillPainted)
+{
   CountingControl* touching = Add(IBounds(20, 0, 30, 10));
   CountingControl* below = Add(IBounds(0, 20, 10, 30));
   CountingControl* beyond = Add(IBounds(21, 0, 30, 10));
@@ -94,7 +104,8 @@ TEST_F(DirtyCycle, ControlTouchingTheRegionsRightEdgeIsStillPainted) {
   EXPECT_EQ(beyond->paints, 0);
 }
 
-TEST_F(DirtyCycle, PluginValueStaysDirtyForExactlyOneMoreCycle) {
+TEST_F(DirtyCycle, PluginValueStaysDirtyForExactlyOneMoreCycle)
+{
   CountingControl* knob = Add(IBounds(0, 0, 10, 10), 0);
   Tick();
   knob->ApplyPlugValue(0.3);  // first value: adopted as default, nothing marked
@@ -110,7 +121,8 @@ TEST_F(DirtyCycle, PluginValueStaysDirtyForExactlyOneMoreCycle) {
   EXPECT_FALSE(Tick());
 }
 
-TEST_F(DirtyCycle, ValueArrivingBetweenCollectAndPaintIsPaintedNextTick) {
+TEST_F(DirtyCycle, ValueArrivingBetweenCollectAndPaintIsPaintedNextTick)
+{
   CountingControl* lamp = Add(IBounds(0, 0, 10, 10));
   lamp->ApplyPlugValue(1.0);
   Tick();
@@ -124,7 +136,8 @@ TEST_F(DirtyCycle, ValueArrivingBetweenCollectAndPaintIsPaintedNextTick) {
   EXPECT_TRUE(Tick());
 }
 
-TEST_F(DirtyCycle, MarkAllDirtyRepaintsTheWholeEditor) {
+TEST_F(DirtyCycle, MarkAllDirtyRepaintsTheWholeEditor)
+{
   Add(IBounds(0, 0, 100, 100));
   Add(IBounds(5, 5, 10, 10));
   Tick();

@@ -12,25 +12,30 @@
 namespace {
 
 // Logs every handler call as "<name>:<event>".
-class ProbeControl : public IControl {
+class ProbeControl : public IControl
+{
 public:
   ProbeControl(IAudioPlugin* plugin, const char* probeName, IBounds b, int param, std::vector<std::string>* sink)
-      : IControl(plugin, b, param), name(probeName), log(sink) {}
+      : IControl(plugin, b, param), name(probeName), log(sink)
+  {}
   void PointerDown(int x, int y, const IPointerState*) override { Log("down", x, y); }
   void PointerUp(int x, int y, const IPointerState*) override { Log("up", x, y); }
-  void PointerDrag(int x, int y, int dx, int dy, const IPointerState*) override {
+  void PointerDrag(int x, int y, int dx, int dy, const IPointerState*) override
+  {
     Log("drag", x, y);
     log->push_back(name + ":delta " + std::to_string(dx) + "," + std::to_string(dy));
   }
   void DoubleClick(int x, int y, const IPointerState*) override { Log("double", x, y); }
-  bool KeyPress(int, int, int key) override {
+  bool KeyPress(int, int, int key) override
+  {
     log->push_back(name + ":key " + std::to_string(key));
     return answerKeys;
   }
   void PointerHover(int x, int y, const IPointerState*) override { Log("hover", x, y); }
   void PointerLeave() override { log->push_back(name + ":leave"); }
   bool Paint(IGraphics*) override { return true; }
-  void Log(const char* what, int x, int y) {
+  void Log(const char* what, int x, int y)
+  {
     log->push_back(name + ":" + what + " " + std::to_string(x) + "," + std::to_string(y));
   }
 
@@ -39,20 +44,24 @@ public:
   bool answerKeys = true;
 };
 
-class Routing : public ::testing::Test {
+class Routing : public ::testing::Test
+{
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     background = Add("bg", IBounds(0, 0, 100, 100), -1);
     knob = Add("knob", IBounds(10, 10, 30, 30), 0);
     overlap = Add("over", IBounds(20, 20, 40, 40), 2);  // added later: on top of the knob
   }
-  ProbeControl* Add(const char* name, IBounds b, int param) {
+  ProbeControl* Add(const char* name, IBounds b, int param)
+  {
     ProbeControl* c = new ProbeControl(&plugin, name, b, param, &log);
     editor.AddControl(c);
     return c;
   }
   // Handler calls and plugin calls merged in order.
-  std::vector<std::string> Events() {
+  std::vector<std::string> Events()
+  {
     std::vector<std::string> all = log;
     all.insert(all.end(), plugin.calls.begin(), plugin.calls.end());
     return all;
@@ -67,7 +76,8 @@ protected:
   ProbeControl* overlap = nullptr;
 };
 
-TEST_F(Routing, FindControlAtPrefersTheLastAddedAndSkipsHiddenAndDimmed) {
+TEST_F(Routing, FindControlAtPrefersTheLastAddedAndSkipsHiddenAndDimmed)
+{
   EXPECT_EQ(editor.FindControlAt(15, 15, false), 1);
   EXPECT_EQ(editor.FindControlAt(25, 25, false), 2);
   EXPECT_EQ(editor.FindControlAt(30, 30, false), 2);  // right/bottom exclusive for the knob
@@ -86,7 +96,8 @@ TEST_F(Routing, FindControlAtPrefersTheLastAddedAndSkipsHiddenAndDimmed) {
   EXPECT_EQ(editor.FindControlAt(25, 25, false), 1);
 }
 
-TEST_F(Routing, PressDragReleaseFramesTheEditAndKeepsTheCapture) {
+TEST_F(Routing, PressDragReleaseFramesTheEditAndKeepsTheCapture)
+{
   editor.RoutePointerDown(15, 15, &left);
   EXPECT_EQ(editor.CapturedControl(), 1);
   editor.RoutePointerDrag(15, 15, &left);  // same pixel: nothing
@@ -95,13 +106,14 @@ TEST_F(Routing, PressDragReleaseFramesTheEditAndKeepsTheCapture) {
   editor.RoutePointerUp(200, -5, &left);   // outside the editor: still the knob
   EXPECT_EQ(editor.CapturedControl(), -1);
   editor.RoutePointerDrag(20, 20, &left);  // no capture: nothing
-  const std::vector<std::string> expected = {"knob:down 15,15", "knob:drag 16,12", "knob:delta 1,-3",
-                                             "knob:drag 90,90", "knob:delta 74,78", "knob:up 200,-5",
-                                             "begin 0",         "end 0"};
+  const std::vector<std::string> expected = {
+      "knob:down 15,15",  "knob:drag 16,12", "knob:delta 1,-3", "knob:drag 90,90",
+      "knob:delta 74,78", "knob:up 200,-5",  "begin 0",         "end 0"};
   EXPECT_EQ(Events(), expected);
 }
 
-TEST_F(Routing, BackgroundPressCapturesButTellsThePluginNothing) {
+TEST_F(Routing, BackgroundPressCapturesButTellsThePluginNothing)
+{
   editor.RoutePointerDown(50, 50, &left);
   EXPECT_EQ(editor.CapturedControl(), 0);
   editor.RoutePointerUp(15, 15, &left);  // released over the knob: goes to the background
@@ -109,7 +121,8 @@ TEST_F(Routing, BackgroundPressCapturesButTellsThePluginNothing) {
   EXPECT_TRUE(plugin.calls.empty());
 }
 
-TEST_F(Routing, EventsOutsideEveryControlAreIgnored) {
+TEST_F(Routing, EventsOutsideEveryControlAreIgnored)
+{
   editor.RoutePointerDown(150, 150, &left);
   EXPECT_EQ(editor.CapturedControl(), -1);
   editor.RoutePointerUp(150, 150, &left);
@@ -118,7 +131,8 @@ TEST_F(Routing, EventsOutsideEveryControlAreIgnored) {
   EXPECT_TRUE(Events().empty());
 }
 
-TEST_F(Routing, DoubleClickIsAPressOnlyWhenTheControlAsksForIt) {
+TEST_F(Routing, DoubleClickIsAPressOnlyWhenTheControlAsksForIt)
+{
   EXPECT_FALSE(editor.RouteDoubleClick(15, 15, &left));
   EXPECT_EQ(editor.CapturedControl(), -1);
   knob->SetDoubleClickAsPress(true);
@@ -131,7 +145,8 @@ TEST_F(Routing, DoubleClickIsAPressOnlyWhenTheControlAsksForIt) {
   EXPECT_EQ(Events(), expected);
 }
 
-TEST_F(Routing, AReleaseWithoutAPressEndsNoEdit) {
+TEST_F(Routing, AReleaseWithoutAPressEndsNoEdit)
+{
   editor.RoutePointerDown(15, 15, &left);
   editor.RoutePointerUp(15, 15, &left);
   editor.RouteDoubleClick(15, 15, &left);  // not a press: the release after it has nothing to end
@@ -139,7 +154,8 @@ TEST_F(Routing, AReleaseWithoutAPressEndsNoEdit) {
   EXPECT_EQ(plugin.calls, (std::vector<std::string>{"begin 0", "end 0"}));
 }
 
-TEST_F(Routing, ALostCaptureReleasesTheControlAndEndsItsEditAtOnce) {
+TEST_F(Routing, ALostCaptureReleasesTheControlAndEndsItsEditAtOnce)
+{
   editor.RoutePointerDown(15, 15, &left);
   editor.RoutePointerDrag(12, 11, &left);
   editor.RouteCaptureLost();
@@ -150,13 +166,13 @@ TEST_F(Routing, ALostCaptureReleasesTheControlAndEndsItsEditAtOnce) {
   EXPECT_TRUE(editor.RouteKeyPress(35, 35, KeySpace));
   editor.RoutePointerUp(12, 11, &left);
   editor.RouteCaptureLost();  // nothing captured: nothing happens
-  const std::vector<std::string> expected = {"knob:down 15,15", "knob:drag 12,11", "knob:delta -3,-4",
-                                             "knob:up 12,11",   "over:key 0",       "knob:up 12,11",
-                                             "begin 0",         "end 0"};
+  const std::vector<std::string> expected = {"knob:down 15,15", "knob:drag 12,11", "knob:delta -3,-4", "knob:up 12,11",
+                                             "over:key 0",      "knob:up 12,11",   "begin 0",          "end 0"};
   EXPECT_EQ(Events(), expected);
 }
 
-TEST_F(Routing, NewPressOrDoubleClickClearsAnOldCapture) {
+TEST_F(Routing, NewPressOrDoubleClickClearsAnOldCapture)
+{
   editor.RoutePointerDown(15, 15, &left);
   editor.RoutePointerDown(35, 35, &left);  // release never arrived
   EXPECT_EQ(editor.CapturedControl(), 2);
@@ -164,7 +180,8 @@ TEST_F(Routing, NewPressOrDoubleClickClearsAnOldCapture) {
   EXPECT_EQ(editor.CapturedControl(), -1);
 }
 
-TEST_F(Routing, KeysGoToControlsAboveTheBackgroundOnly) {
+TEST_F(Routing, KeysGoToControlsAboveTheBackgroundOnly)
+{
   EXPECT_FALSE(editor.RouteKeyPress(50, 50, KeyUp));  // background: not even asked
   EXPECT_TRUE(editor.RouteKeyPress(15, 15, KeyLetterA + 2));
   knob->answerKeys = false;
@@ -172,7 +189,8 @@ TEST_F(Routing, KeysGoToControlsAboveTheBackgroundOnly) {
   EXPECT_EQ(log, (std::vector<std::string>{"knob:key 17", "knob:key 5"}));
 }
 
-TEST_F(Routing, HoverIsOffUntilEnabledThenTracksAndLeaves) {
+TEST_F(Routing, HoverIsOffUntilEnabledThenTracksAndLeaves)
+{
   EXPECT_FALSE(editor.RouteHover(15, 15, &left));
   EXPECT_TRUE(log.empty());
   editor.SetHoverEnabled(true);
@@ -182,13 +200,13 @@ TEST_F(Routing, HoverIsOffUntilEnabledThenTracksAndLeaves) {
   EXPECT_EQ(editor.HoverControl(), 2);
   editor.RouteLeave();
   EXPECT_EQ(editor.HoverControl(), -1);
-  const std::vector<std::string> expected = {"knob:hover 15,15", "knob:hover 16,16", "over:hover 35,35",
-                                             "knob:leave",       "bg:leave",          "knob:leave",
-                                             "over:leave"};
+  const std::vector<std::string> expected = {"knob:hover 15,15", "knob:hover 16,16", "over:hover 35,35", "knob:leave",
+                                             "bg:leave",         "knob:leave",       "over:leave"};
   EXPECT_EQ(log, expected);
 }
 
-TEST(RoutingEmpty, NoControlsMeansNothingIsFound) {
+TEST(RoutingEmpty, NoControlsMeansNothingIsFound)
+{
   GraphicsTestPlugin plugin;
   MemoryImageEditor editor(&plugin, 10, 10);
   IPointerState state;

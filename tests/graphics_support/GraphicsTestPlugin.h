@@ -7,7 +7,8 @@
 // A plugin that records what the editor tells it. Parameters: 0 a double
 // 0..1 (step 0.0001, label "ms"), 1 a bool, 2 an int -12..12, 3 an enum with
 // the texts "sine" and "square".
-class GraphicsTestPlugin : public IAudioPlugin {
+class GraphicsTestPlugin : public IAudioPlugin
+{
 public:
   GraphicsTestPlugin();
 
@@ -17,7 +18,11 @@ public:
   void HostPresetsChanged() override {}
   int HostSamplePosition() override { return 0; }
   double HostTempo() override { return 120.0; }
-  void HostTimeSignature(int* n, int* d) override { *n = 4; *d = 4; }
+  void HostTimeSignature(int* n, int* d) override
+  {
+    *n = 4;
+    *d = 4;
+  }
   void HostTransport(ITransportInfo*) override {}
   void EditorResized(int width, int height) override;
   bool SendMidiToHost(IMidiEvent*) override { return false; }

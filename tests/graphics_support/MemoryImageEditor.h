@@ -8,7 +8,8 @@
 // An editor whose image resources live in memory, keyed by id, and that
 // records what it presents. Ids are process-wide (the image cache is), so
 // every test uses ids of its own.
-class MemoryImageEditor : public IGraphics {
+class MemoryImageEditor : public IGraphics
+{
 public:
   MemoryImageEditor(IAudioPlugin* plugin, int width, int height, int frameRate = 25);
 

@@ -4,24 +4,32 @@
 
 namespace {
 
-void WriteToVector(png_structp png, png_bytep data, png_size_t length) {
+void WriteToVector(png_structp png, png_bytep data, png_size_t length)
+{
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
   out->insert(out->end(), data, data + length);
 }
 void FlushNothing(png_structp) {}
 
-int ChannelsOf(int colourType) {
+int ChannelsOf(int colourType)
+{
   switch (colourType) {
-    case PNG_COLOR_TYPE_GRAY: return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 1;  // palette indexes
+    case PNG_COLOR_TYPE_GRAY:
+      return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return 4;
+    default:
+      return 1;  // palette indexes
   }
 }
 
 // Packs one row of samples into PNG bytes (big-endian, sub-byte depths packed high first).
-std::vector<uint8_t> PackRow(const TestPngImage& image, int y) {
+std::vector<uint8_t> PackRow(const TestPngImage& image, int y)
+{
   const int perRow = image.width * ChannelsOf(image.colourType);
   std::vector<uint8_t> row((perRow * image.bitDepth + 7) / 8, 0);
   for (int i = 0; i < perRow; ++i) {
@@ -41,7 +49,8 @@ std::vector<uint8_t> PackRow(const TestPngImage& image, int y) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeTestPng(const TestPngImage& image) {
+std::vector<uint8_t> EncodeTestPng(const TestPngImage& image)
+{
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -56,7 +65,8 @@ std::vector<uint8_t> EncodeTestPng(const TestPngImage& image) {
   std::vector<png_color> colours;
   std::vector<png_byte> alphas;
   for (uint32_t c : image.palette) {
-    colours.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
+    colours.push_back(
+        png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
     alphas.push_back(static_cast<png_byte>(c >> 24));
   }
   if (image.colourType == PNG_COLOR_TYPE_PALETTE) {
@@ -74,15 +84,18 @@ std::vector<uint8_t> EncodeTestPng(const TestPngImage& image) {
   png_write_info(png, info);
   std::vector<std::vector<uint8_t>> rows;
   std::vector<png_bytep> pointers;
-  for (int y = 0; y < image.height; ++y) rows.push_back(PackRow(image, y));
-  for (auto& r : rows) pointers.push_back(r.data());
+  for (int y = 0; y < image.height; ++y)
+    rows.push_back(PackRow(image, y));
+  for (auto& r : rows)
+    pointers.push_back(r.data());
   png_write_image(png, pointers.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
 }
 
-std::vector<uint8_t> EncodeArgbPng(int width, int height, const std::vector<uint32_t>& argb) {
+std::vector<uint8_t> EncodeArgbPng(int width, int height, const std::vector<uint32_t>& argb)
+{
   TestPngImage image;
   image.width = width;
   image.height = height;

@@ -5,7 +5,8 @@
 // Encodes test images with libpng. samples holds width * height * channels
 // values (channels from the colour type), each below 2^bitDepth; palette
 // images take indexes and a palette of 0xAARRGGBB entries (alpha goes to tRNS).
-struct TestPngImage {
+struct TestPngImage
+{
   int width = 1;
   int height = 1;
   int colourType = 6;  // PNG_COLOR_TYPE_RGB_ALPHA

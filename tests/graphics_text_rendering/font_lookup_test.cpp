@@ -12,12 +12,14 @@
 
 namespace {
 
-bool EndsWith(const std::string& s, const std::string& tail) {
+bool EndsWith(const std::string& s, const std::string& tail)
+{
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Before the first lookup: the configuration is read once per process.
-void PreferLiberationSans() {
+void PreferLiberationSans()
+{
   const std::string path = ::testing::TempDir() + "tamblor-fonts.conf";
   std::ofstream conf(path);
   conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
@@ -32,13 +34,15 @@ void PreferLiberationSans() {
 
 }  // namespace
 
-TEST(FontLookup, MissingFacesTakeTheirStandInAndInstalledOnesStayThemselves) {
+TEST(FontLookup, MissingFacesTakeTheirStandInAndInstalledOnesStayThemselves)
+{
   PreferLiberationSans();
   RasterFontFile unknown;
   ASSERT_TRUE(RasterFindFontFile("No Such Face", false, false, &unknown));
   ASSERT_TRUE(EndsWith(unknown.path, "/LiberationSans-Regular.ttf")) << "the fixture's fallback: " << unknown.path;
 
-  const struct {
+  const struct
+  {
     const char* face;
     bool bold, italic;
     const char* file;

@@ -15,38 +15,48 @@
 
 namespace {
 
-class TextRendering : public ::testing::Test {
+class TextRendering : public ::testing::Test
+{
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     editor.CreateBackBuffer();
     Fill(0xFF000000);
   }
-  void Fill(uint32_t p) {
+  void Fill(uint32_t p)
+  {
     RasterSysBitmap* b = editor.BackBuffer();
     for (int y = 0; y < b->Height(); ++y)
-      for (int x = 0; x < b->Width(); ++x) b->Pixels()[y * b->RowPixels() + x] = p;
+      for (int x = 0; x < b->Width(); ++x)
+        b->Pixels()[y * b->RowPixels() + x] = p;
   }
   // Pixels inside r whose colour is no longer black; outside counts separately.
-  int Lit(const IBounds& r, int* outside) {
+  int Lit(const IBounds& r, int* outside)
+  {
     RasterSysBitmap* b = editor.BackBuffer();
     b->FlushNativeDrawing();
     int inside = 0;
     *outside = 0;
     for (int y = 0; y < b->Height(); ++y)
       for (int x = 0; x < b->Width(); ++x) {
-        if ((b->Pixels()[y * b->RowPixels() + x] & 0xFFFFFF) == 0) continue;
-        if (r.Contains(x, y)) ++inside;
-        else ++*outside;
+        if ((b->Pixels()[y * b->RowPixels() + x] & 0xFFFFFF) == 0)
+          continue;
+        if (r.Contains(x, y))
+          ++inside;
+        else
+          ++*outside;
       }
     return inside;
   }
-  uint32_t Brightest() {
+  uint32_t Brightest()
+  {
     RasterSysBitmap* b = editor.BackBuffer();
     uint32_t best = 0;
     for (int y = 0; y < b->Height(); ++y)
       for (int x = 0; x < b->Width(); ++x) {
         const uint32_t red = (b->Pixels()[y * b->RowPixels() + x] >> 16) & 255;
-        if (red > best) best = red;
+        if (red > best)
+          best = red;
       }
     return best;
   }
@@ -56,7 +66,8 @@ protected:
 };
 
 #ifdef _WIN32
-TEST_F(TextRendering, BackBufferIsATopDownDibInAMemoryDc) {
+TEST_F(TextRendering, BackBufferIsATopDownDibInAMemoryDc)
+{
   RasterSysBitmap* b = editor.BackBuffer();
   ASSERT_NE(b->DrawingContext(), nullptr);
   EXPECT_EQ(b->RowPixels(), 120);
@@ -72,7 +83,8 @@ TEST_F(TextRendering, BackBufferIsATopDownDibInAMemoryDc) {
 }
 #endif
 
-TEST_F(TextRendering, DrawsWithinTheRectangleAndMeasuresCentredText) {
+TEST_F(TextRendering, DrawsWithinTheRectangleAndMeasuresCentredText)
+{
   ITextStyle style;
   style.SetFace("Arial");
   style.color = IArgbColor(255, 255, 255, 255);
@@ -108,7 +120,8 @@ TEST_F(TextRendering, DrawsWithinTheRectangleAndMeasuresCentredText) {
   EXPECT_EQ(untouched, IBounds(1, 2, 3, 4));
 }
 
-TEST_F(TextRendering, TranslucentColourBlendsInsteadOfPainting) {
+TEST_F(TextRendering, TranslucentColourBlendsInsteadOfPainting)
+{
   ITextStyle style;
   style.SetFace("Arial");
   style.size = 30;
@@ -123,7 +136,8 @@ TEST_F(TextRendering, TranslucentColourBlendsInsteadOfPainting) {
   EXPECT_EQ(Brightest(), 128u);
 }
 
-TEST_F(TextRendering, StylesDifferingOnlyInQualityOrColourShareOneFont) {
+TEST_F(TextRendering, StylesDifferingOnlyInQualityOrColourShareOneFont)
+{
   ITextStyle a;
   a.SetFace("Tahoma");
   a.size = 17;
@@ -153,7 +167,8 @@ TEST_F(TextRendering, StylesDifferingOnlyInQualityOrColourShareOneFont) {
 // gives, and the Linux build's FreeType text must give them too.
 namespace {
 
-ITextStyle ReadoutLike(int size, int weight) {
+ITextStyle ReadoutLike(int size, int weight)
+{
   ITextStyle style;
   style.SetFace("Verdana");
   style.size = size;
@@ -165,13 +180,15 @@ ITextStyle ReadoutLike(int size, int weight) {
 
 }  // namespace
 
-TEST_F(TextRendering, TextsMeasureAsTheWindowsFontMapperSizesThem) {
-  const struct {
+TEST_F(TextRendering, TextsMeasureAsTheWindowsFontMapperSizesThem)
+{
+  const struct
+  {
     int size, weight;
     const char* text;
     int width, height;
   } cases[] = {
-      {12, TextNormal, "0", 6, 11},  {12, TextNormal, "0.7500 ", 36, 11}, {12, TextNormal, "on ", 15, 11},
+      {12, TextNormal, "0", 6, 11},     {12, TextNormal, "0.7500 ", 36, 11}, {12, TextNormal, "on ", 15, 11},
       {12, TextNormal, "-12 ", 19, 11}, {24, TextBold, "Ag", 31, 24},
   };
   for (const auto& c : cases) {
@@ -187,19 +204,17 @@ TEST_F(TextRendering, TextsMeasureAsTheWindowsFontMapperSizesThem) {
 // "0.7500 " centred in (4, 2, 56, 140): rows 4 to 10 of the back buffer from column 13.
 const IBounds kReadoutRect(4, 2, 56, 140);
 const char* const kReadoutMask[] = {
-    ".###.....#####.####...###...###.",
-    "#...#........#.#.....#...#.#...#",
-    "#...#.......#..####..#...#.#...#",
-    "#...#.......#......#.#...#.#...#",
-    "#...#......#.......#.#...#.#...#",
-    "#...#......#.......#.#...#.#...#",
+    ".###.....#####.####...###...###.", "#...#........#.#.....#...#.#...#", "#...#.......#..####..#...#.#...#",
+    "#...#.......#......#.#...#.#...#", "#...#......#.......#.#...#.#...#", "#...#......#.......#.#...#.#...#",
     ".###..#...#....####...###...###.",
 };
 
-class ReadoutText : public TextRendering {
+class ReadoutText : public TextRendering
+{
 protected:
   // The 76 lit pixels must be exactly those of the mask, and nothing lit elsewhere.
-  void ExpectTheMask() {
+  void ExpectTheMask()
+  {
     editor.BackBuffer()->FlushNativeDrawing();
     int outside = 0;
     EXPECT_EQ(Lit(IBounds(13, 4, 45, 11), &outside), 76);
@@ -216,7 +231,8 @@ protected:
   }
 };
 
-TEST_F(ReadoutText, TheReadoutTextCoversTheSamePixelsAsInTheWindowsBuild) {
+TEST_F(ReadoutText, TheReadoutTextCoversTheSamePixelsAsInTheWindowsBuild)
+{
   ITextStyle style = ReadoutLike(12, TextNormal);
   ASSERT_TRUE(editor.RenderText(&style, "0.7500 ", &kReadoutRect));
   ExpectTheMask();
@@ -224,7 +240,8 @@ TEST_F(ReadoutText, TheReadoutTextCoversTheSamePixelsAsInTheWindowsBuild) {
 
 // The readout control paints the text it was last given, in its own style and
 // rectangle: the same pixels as the text drawn there directly, not just some.
-TEST_F(ReadoutText, AReadoutControlPaintsItsLatestTextInItsStyleAndPlace) {
+TEST_F(ReadoutText, AReadoutControlPaintsItsLatestTextInItsStyleAndPlace)
+{
   ITextControl* readout = new ITextControl(&plugin, kReadoutRect, ReadoutLike(12, TextNormal), "0.5000 ");
   editor.AddControl(readout);
   readout->SetText("0.7500 ");
@@ -233,8 +250,8 @@ TEST_F(ReadoutText, AReadoutControlPaintsItsLatestTextInItsStyleAndPlace) {
   ExpectTheMask();
 }
 
-
-TEST_F(TextRendering, TurnedTextGoesUpFromTheRectanglesCornerAsInTheWindowsBuild) {
+TEST_F(TextRendering, TurnedTextGoesUpFromTheRectanglesCornerAsInTheWindowsBuild)
+{
   // "AB" at 90 degrees from (20, 30): rows 17 to 29, columns 22 to 28, as GDI draws it.
   const char* const expected[] = {
       ".##.##.", "#..#..#", "#..#..#", "#..#..#", "#######", ".......", "......#",

@@ -12,8 +12,7 @@
 #include "tools/hostkit/AtomicFile.h"
 #include "tools/hostkit/WavFile.h"
 
-namespace
-{
+namespace {
 
 struct Result
 {
@@ -54,8 +53,7 @@ protected:
   std::vector<std::string> Files() const
   {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(directory.c_str()))
-    {
+    if (DIR* dir = opendir(directory.c_str())) {
       while (dirent* entry = readdir(dir))
         if (entry->d_name[0] != '.')
           names.push_back(entry->d_name);
@@ -81,9 +79,18 @@ protected:
   // status for its note-off) and 1 s.
   void WriteNotes(const char* name)
   {
-    const std::string track("\x00\x90\x24\x40" "\x81\x70\x80\x24\x00" "\x00\x90\x26\x7F" "\x50\x26\x00"
-                            "\x85\x00\x28\x50" "\x00\xFF\x2F\x00", 24);
-    std::string file("MThd\0\0\0\x06\0\0\0\x01\x01\xE0" "MTrk\0\0\0", 21);
+    const std::string track(
+        "\x00\x90\x24\x40"
+        "\x81\x70\x80\x24\x00"
+        "\x00\x90\x26\x7F"
+        "\x50\x26\x00"
+        "\x85\x00\x28\x50"
+        "\x00\xFF\x2F\x00",
+        24);
+    std::string file(
+        "MThd\0\0\0\x06\0\0\0\x01\x01\xE0"
+        "MTrk\0\0\0",
+        21);
     file += char(track.size());
     Write(name, file + track);
   }
@@ -156,8 +163,7 @@ TEST_F(HostCommandLine, DemoRunsSixteenSecondsAndNamesTheParametersItSkips)
   // Ghost notes and accents differ in velocity; the last hit is at 15.5 s.
   EXPECT_EQ(hits.back(), 15u * 48000 + 24000);
   double quietest = 1.0, loudest = 0.0;
-  for (size_t frame : hits)
-  {
+  for (size_t frame : hits) {
     quietest = std::min(quietest, wav.samples[0][frame]);
     loudest = std::max(loudest, wav.samples[0][frame]);
   }
@@ -197,8 +203,7 @@ TEST_F(HostCommandLine, CompareJudgesFloat64RendersByTheirLargestDifference)
       {"compare" + a + b + "--tolerance -1", 2, "--tolerance"},
       {"compare" + a, 2, "two WAV files"},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     Result r = RunHost(c.arguments);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
@@ -208,15 +213,13 @@ TEST_F(HostCommandLine, CompareJudgesFloat64RendersByTheirLargestDifference)
 TEST_F(HostCommandLine, StateSavedToFilesLoadsBack)
 {
   for (const char* form : {"--params", "--chunk"})
-    for (const char* file : {"state.fxp", "state.fxb"})
-    {
+    for (const char* file : {"state.fxp", "state.fxb"}) {
       Result saved = RunHost("save " PROBE_PATH " " + Path(file) + " " + form + " --set Gain=0.125");
       ASSERT_EQ(saved.exitCode, 0) << saved.output;
       Result loaded = RunHost("load " PROBE_PATH " " + Path(file));
       ASSERT_EQ(loaded.exitCode, 0) << loaded.output;
       EXPECT_NE(loaded.output.find("0: Gain = 0.125000 (low)"), std::string::npos) << form << file << loaded.output;
-      Result rendered = RunHost("render " PROBE_PATH " " + Path("s.wav") + " --demo --length 0.1 --load " +
-                                Path(file));
+      Result rendered = RunHost("render " PROBE_PATH " " + Path("s.wav") + " --demo --length 0.1 --load " + Path(file));
       ASSERT_EQ(rendered.exitCode, 0) << rendered.output;
     }
 }
@@ -251,8 +254,7 @@ TEST_F(HostCommandLine, FailuresExitNonZeroAndWriteNothing)
       {"editor " PROBE_PATH " --screenshot " + Path("x.png"), 1, "announces no editor"},
       {"frobnicate " PROBE_PATH, 2, "unknown command"},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     Result r = RunHost(c.arguments);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;

@@ -6,8 +6,7 @@
 #include "tools/hostkit/MidiFile.h"
 #include "tools/hostkit/Timeline.h"
 
-namespace
-{
+namespace {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -34,8 +33,7 @@ Bytes Header(int format, int tracks, int division)
 Bytes File(int format, int division, const std::vector<Bytes>& tracks)
 {
   Bytes out = Header(format, int(tracks.size()), division);
-  for (const Bytes& t : tracks)
-  {
+  for (const Bytes& t : tracks) {
     Bytes chunk = Chunk("MTrk", t);
     out.insert(out.end(), chunk.begin(), chunk.end());
   }
@@ -52,11 +50,11 @@ bool Parse(const Bytes& bytes, hostkit::MidiFile* out, std::string* error)
 TEST(HostMidiFile, TimesFollowTempoChangesAndRunningStatus)
 {
   Bytes track;
-  Append(&track, {0x00, 0x90, 36, 100});           // tick 0, 120 BPM
-  Append(&track, {0x83, 0x60, 36, 0});             // tick 480 (0.5 s), running status note-off
+  Append(&track, {0x00, 0x90, 36, 100});                    // tick 0, 120 BPM
+  Append(&track, {0x83, 0x60, 36, 0});                      // tick 480 (0.5 s), running status note-off
   Append(&track, {0x00, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40});  // 60 BPM from tick 480
-  Append(&track, {0x83, 0x60, 0xC0, 5});           // tick 960 (1.5 s), program change: one data byte
-  Append(&track, {0x00, 0xF0, 3, 0x7E, 0x01, 0xF7});  // system exclusive
+  Append(&track, {0x83, 0x60, 0xC0, 5});                    // tick 960 (1.5 s), program change: one data byte
+  Append(&track, {0x00, 0xF0, 3, 0x7E, 0x01, 0xF7});        // system exclusive
   Append(&track, {0x00, 0xFF, 0x2F, 0});
   hostkit::MidiFile file;
   std::string error;
@@ -87,10 +85,10 @@ TEST(HostMidiFile, TimesFollowTempoChangesAndRunningStatus)
 TEST(HostMidiFile, TypeOneMergesTracksInTimeOrder)
 {
   Bytes tempo, a, b;
-  Append(&tempo, {0x00, 0xFF, 0x58, 4, 3, 2, 24, 8});                      // 3/4
+  Append(&tempo, {0x00, 0xFF, 0x58, 4, 3, 2, 24, 8});                            // 3/4
   Append(&tempo, {0x00, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0});  // 120 BPM
-  Append(&a, {0x60, 0x91, 40, 90, 0x00, 0xFF, 0x2F, 0});   // tick 96
-  Append(&b, {0x30, 0x92, 41, 90, 0x30, 0x92, 42, 90});    // ticks 48 and 96, no end-of-track
+  Append(&a, {0x60, 0x91, 40, 90, 0x00, 0xFF, 0x2F, 0});                         // tick 96
+  Append(&b, {0x30, 0x92, 41, 90, 0x30, 0x92, 42, 90});                          // ticks 48 and 96, no end-of-track
   hostkit::MidiFile file;
   std::string error;
   ASSERT_TRUE(Parse(File(1, 96, {tempo, a, b}), &file, &error)) << error;
@@ -148,8 +146,7 @@ TEST(HostMidiFile, DamagedFilesAreRefusedWithAReason)
       {"realtime byte", File(0, 480, {systemMessage}), "system message"},
       {"status as data", File(0, 480, {dataAsStatus}), "status byte where"},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     hostkit::MidiFile file;
     std::string error;
     EXPECT_FALSE(Parse(c.bytes, &file, &error)) << c.what;

@@ -4,8 +4,7 @@
 
 #include "tools/hostkit/PresetFile.h"
 
-namespace
-{
+namespace {
 
 bool Parse(const std::string& bytes, hostkit::FxFile* out, std::string* error)
 {
@@ -26,7 +25,11 @@ hostkit::FxProgram ParameterProgram()
 TEST(HostPresetFile, ParameterProgramHasTheStandardLayout)
 {
   const std::string bytes = hostkit::SerializeFxProgram(ParameterProgram());
-  const std::string expectedHeader("CcnK\0\0\0\x3C" "FxCk\0\0\0\x01" "Vdk1\0\0\x27\x75\0\0\0\x03", 28);
+  const std::string expectedHeader(
+      "CcnK\0\0\0\x3C"
+      "FxCk\0\0\0\x01"
+      "Vdk1\0\0\x27\x75\0\0\0\x03",
+      28);
   ASSERT_EQ(bytes.size(), 56u + 12u);
   EXPECT_EQ(bytes.substr(0, 28), expectedHeader);
   EXPECT_EQ(bytes.substr(28, 28), std::string("A name longer than the twent\0", 27) + std::string(1, '\0'));
@@ -83,8 +86,8 @@ TEST(HostPresetFile, VersionOneBankHasNoCurrentProgram)
   hostkit::FxBank bank;
   bank.programs = {ParameterProgram()};
   std::string bytes = hostkit::SerializeFxBank(bank);
-  bytes[15] = 1;   // version 1
-  bytes[31] = 9;   // reserved bytes, not a program number
+  bytes[15] = 1;  // version 1
+  bytes[31] = 9;  // reserved bytes, not a program number
   hostkit::FxFile file;
   std::string error;
   ASSERT_TRUE(Parse(bytes, &file, &error)) << error;
@@ -123,8 +126,7 @@ TEST(HostPresetFile, DamagedFilesAreRefusedWithAReason)
       {"chunk inside a parameter bank", with(bankBytes, 156 + 8, "FPCh"), "bank program 0"},
       {"damaged inner program", with(bankBytes, 156, "Junk"), "bank program 0"},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     hostkit::FxFile file;
     std::string error;
     EXPECT_FALSE(Parse(c.bytes, &file, &error)) << c.what;

@@ -5,8 +5,7 @@
 
 #include "tools/hostkit/WavCompare.h"
 
-namespace
-{
+namespace {
 
 hostkit::WavData Wav(std::vector<std::vector<double>> samples, int sampleRate = 48000)
 {
@@ -63,8 +62,7 @@ TEST(HostWavCompare, DifferentLayoutsNeverMatch)
       {Wav({{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}}), "lengths differ: 2 and 3 frames"},
       {Wav({{0.0, 0.0}, {0.0, 0.0}}, 44100), "sample rates differ: 48000 and 44100 Hz"},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     const hostkit::WavComparison result = hostkit::CompareWavData(stereo, c.other);
     EXPECT_FALSE(result.sameLayout);
     EXPECT_EQ(result.layoutFault, c.fault);

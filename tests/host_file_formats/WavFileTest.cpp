@@ -7,8 +7,7 @@
 #include "tools/hostkit/AtomicFile.h"
 #include "tools/hostkit/WavFile.h"
 
-namespace
-{
+namespace {
 
 std::string TempPath(const char* name)
 {
@@ -20,8 +19,7 @@ TEST(HostWavFile, WritesFloatAndPcm24ThatReadBack)
   const float left[5] = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f};
   const float right[5] = {0.25f, -0.25f, 0.125f, 2.0f, -2.0f};  // beyond full scale: clipped only in PCM
   const float* channels[2] = {left, right};
-  for (auto format : {hostkit::WavSampleFormat::Float32, hostkit::WavSampleFormat::Pcm24})
-  {
+  for (auto format : {hostkit::WavSampleFormat::Float32, hostkit::WavSampleFormat::Pcm24}) {
     const bool isFloat = format == hostkit::WavSampleFormat::Float32;
     const std::string path = TempPath(isFloat ? "host_float.wav" : "host_pcm24.wav");
     hostkit::WavFileWriter writer;
@@ -41,8 +39,7 @@ TEST(HostWavFile, WritesFloatAndPcm24ThatReadBack)
     EXPECT_EQ(wav.isFloat, isFloat);
     EXPECT_EQ(wav.bitsPerSample, isFloat ? 32 : 24);
     ASSERT_EQ(wav.samples[0].size(), 5u);
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
       const double expectRight = isFloat ? right[i] : std::fmax(-1.0, std::fmin(1.0, right[i]));
       EXPECT_NEAR(wav.samples[0][size_t(i)], left[i], isFloat ? 0.0 : 1.0 / 8388607);
       EXPECT_NEAR(wav.samples[1][size_t(i)], expectRight, isFloat ? 0.0 : 1.0 / 8388607);
@@ -159,13 +156,11 @@ TEST(HostWavFile, NothingIsWrittenUnlessCommitted)
 TEST(HostWavFile, DamagedFilesAreRefused)
 {
   const std::string cases[] = {
-      std::string("RIFF\0\0\0\0WAVX", 12),
-      std::string("RIFF\0\0\0\0WAVEdata\x10\0\0\0", 20),                                        // data before fmt
+      std::string("RIFF\0\0\0\0WAVX", 12), std::string("RIFF\0\0\0\0WAVEdata\x10\0\0\0", 20),  // data before fmt
       std::string("RIFF\0\0\0\0WAVEfmt \x40\0\0\0\x01\0", 18),                                 // chunk past the end
       std::string("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\0\0\0\0\x02\0\x07\0", 36),  // 7-bit, no data
   };
-  for (const std::string& bytes : cases)
-  {
+  for (const std::string& bytes : cases) {
     hostkit::WavData wav;
     std::string error;
     EXPECT_FALSE(hostkit::ParseWavFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &wav, &error));

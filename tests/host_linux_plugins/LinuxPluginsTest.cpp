@@ -9,8 +9,7 @@
 #include "tools/hostkit/PresetTransfer.h"
 #include "tools/hostkit/Renderer.h"
 
-namespace
-{
+namespace {
 
 // amsynth exports VSTPluginMain and main; Kars only main.
 constexpr const char* kAmsynth = "/usr/lib/vst/amsynth_vst.so";
@@ -23,25 +22,23 @@ std::unique_ptr<hostkit::Plugin> LoadInstalled(const char* path)
   std::string error;
   std::unique_ptr<hostkit::Plugin> plugin = hostkit::Plugin::Load(path, &error);
   EXPECT_TRUE(plugin) << error;
-  if (plugin)
-  {
+  if (plugin) {
     plugin->Open();
     plugin->SetSampleRate(48000.0);
   }
   return plugin;
 }
 
-#define LOAD_INSTALLED(var, path, package)                                                       \
+#define LOAD_INSTALLED(var, path, package)                                                          \
   ASSERT_TRUE(hostkit::FileExists(path)) << path << " is missing: scripts/setup installs " package; \
-  auto var = LoadInstalled(path);                                                                \
+  auto var = LoadInstalled(path);                                                                   \
   ASSERT_TRUE(var)
 
 std::vector<hostkit::TimelineEvent> Chord()
 {
   std::vector<hostkit::TimelineEvent> events;
   const uint8_t notes[] = {48, 52, 55};
-  for (int i = 0; i < 3; ++i)
-  {
+  for (int i = 0; i < 3; ++i) {
     events.push_back(hostkit::TimelineEvent::Note(1000 + 777 * i, 0x90, notes[i], 100));
     events.push_back(hostkit::TimelineEvent::Note(20000 + 333 * i, 0x80, notes[i], 0));
   }
@@ -87,8 +84,8 @@ size_t FirstSound(const std::vector<float>& samples)
 // the onset must still sit on the note's frame whatever the block pattern.
 TEST(HostLinuxPlugins, KarsLoadsThroughMainAndStartsNotesOnTheirFrame)
 {
-  for (const std::vector<int>& blocks : {std::vector<int>{512}, std::vector<int>{1, 64, 0, 333}, std::vector<int>{999}})
-  {
+  for (const std::vector<int>& blocks :
+       {std::vector<int>{512}, std::vector<int>{1, 64, 0, 333}, std::vector<int>{999}}) {
     LOAD_INSTALLED(kars, kKars, "dpf-plugins-vst");
     EXPECT_STREQ(kars->EntryName(), "main");
     EXPECT_EQ(kars->EffectName(), "Kars");

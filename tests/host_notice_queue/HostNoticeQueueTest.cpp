@@ -9,8 +9,7 @@
 #include "core/IHostNoticeQueue.h"
 #include "core/IReentrantLock.h"
 
-namespace
-{
+namespace {
 struct Sent
 {
   IReentrantLock* lock = nullptr;
@@ -69,8 +68,7 @@ TEST(HostNoticeQueue, AFullQueueKeepsTheLastAutomatedValueAndCountsWhatItDrops)
   queue.SetDelivery(&Deliver, &sent);
   lock.Lock();
   std::string expected;
-  for (int i = 0; i < IHostNoticeQueue::kCapacity; ++i)
-  {
+  for (int i = 0; i < IHostNoticeQueue::kCapacity; ++i) {
     queue.Raise(Notice(IHostNotice::Kind::Automate, i % 4, 0.1));
     expected += "a" + std::to_string(i % 4) + "=" + (i == IHostNoticeQueue::kCapacity - 3 ? "90" : "10") + " ";
   }

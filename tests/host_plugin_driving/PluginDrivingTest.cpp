@@ -9,8 +9,7 @@
 #include "tools/hostkit/PresetTransfer.h"
 #include "tools/hostkit/Renderer.h"
 
-namespace
-{
+namespace {
 
 using hostkit::Plugin;
 using hostkit::TimelineEvent;
@@ -20,8 +19,7 @@ std::unique_ptr<Plugin> LoadOpen(const char* path)
   std::string error;
   std::unique_ptr<Plugin> plugin = Plugin::Load(path, &error);
   EXPECT_TRUE(plugin) << error;
-  if (plugin)
-  {
+  if (plugin) {
     plugin->Open();
     plugin->SetSampleRate(48000.0);
   }
@@ -38,8 +36,8 @@ struct Rendered
   std::vector<double> left, right;
 };
 
-Rendered RenderProbe(Plugin& plugin, const std::vector<TimelineEvent>& events, std::vector<int> blocks,
-                     int64_t frames, bool doublePrecision = false, bool noise = false)
+Rendered RenderProbe(Plugin& plugin, const std::vector<TimelineEvent>& events, std::vector<int> blocks, int64_t frames,
+                     bool doublePrecision = false, bool noise = false)
 {
   plugin.SetBlockSize(hostkit::LargestBlock(blocks));
   hostkit::RenderSettings settings;
@@ -49,8 +47,7 @@ Rendered RenderProbe(Plugin& plugin, const std::vector<TimelineEvent>& events, s
   settings.noiseFill = noise;
   Rendered out;
   hostkit::RenderSink sink = [&](const float* const* f, const double* const* d, int n) {
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
       out.left.push_back(f ? f[0][i] : d[0][i]);
       out.right.push_back(f ? f[1][i] : d[1][i]);
     }
@@ -68,8 +65,7 @@ std::vector<TimelineEvent> NoteTimeline()
 {
   std::vector<TimelineEvent> events;
   int velocity = 20;
-  for (int64_t frame : kNoteFrames)
-  {
+  for (int64_t frame : kNoteFrames) {
     events.push_back(TimelineEvent::Note(frame, 0x90, 36, uint8_t(velocity)));
     events.push_back(TimelineEvent::Note(frame, 0x80, 36, 0));
     velocity += 7;
@@ -120,8 +116,7 @@ TEST(HostPluginDriving, EventsAreSampleAccurateForEveryBlockPattern)
   const std::vector<std::vector<int>> patterns = {{512}, {1}, {1, 64, 0, 333}, {2048}, {7, 0, 0, 5}, {4096}};
   Rendered reference;
   for (bool doublePrecision : {false, true})
-    for (const std::vector<int>& blocks : patterns)
-    {
+    for (const std::vector<int>& blocks : patterns) {
       std::unique_ptr<Plugin> plugin = LoadOpen(PROBE_PATH);
       ASSERT_TRUE(plugin);
       Rendered out = RenderProbe(*plugin, NoteTimeline(), blocks, 2100, doublePrecision);
@@ -147,8 +142,7 @@ TEST(HostPluginDriving, EventsAreSampleAccurateForEveryBlockPattern)
 TEST(HostPluginDriving, NoiseFillExposesOutputsThePluginLeavesAlone)
 {
   for (bool skipWriting : {false, true})
-    for (bool noise : {false, true})
-    {
+    for (bool noise : {false, true}) {
       std::unique_ptr<Plugin> plugin = LoadOpen(PROBE_PATH);
       ASSERT_TRUE(plugin);
       plugin->SetParameter(0, 0.0f);
@@ -179,21 +173,17 @@ TEST(HostPluginDriving, TextsFromThePluginAreBounded)
 TEST(HostPluginDriving, PresetsRoundTripThroughFiles)
 {
   for (bool asBank : {false, true})
-    for (bool asChunk : {false, true})
-    {
+    for (bool asChunk : {false, true}) {
       std::unique_ptr<Plugin> source = LoadOpen(PROBE_PATH);
       ASSERT_TRUE(source);
       source->SetParameter(0, 0.125f);
       source->SetParameter(2, 0.875f);
       std::string bytes, error;
-      if (asBank)
-      {
+      if (asBank) {
         hostkit::FxBank bank;
         ASSERT_TRUE(hostkit::CaptureBank(*source, asChunk, &bank, &error)) << error;
         bytes = hostkit::SerializeFxBank(bank);
-      }
-      else
-      {
+      } else {
         hostkit::FxProgram program;
         ASSERT_TRUE(hostkit::CaptureProgram(*source, asChunk, &program, &error)) << error;
         EXPECT_EQ(program.name, "Probe Program");

@@ -13,8 +13,7 @@
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-namespace
-{
+namespace {
 
 constexpr int kMaxPending = 4096;
 
@@ -45,8 +44,7 @@ intptr_t VST_CALLCONV Dispatcher(AEffect* effect, int32_t opcode, int32_t index,
 {
   Probe* probe = Self(effect);
   static const char* const kNames[kProbeParameters] = {"Gain", "Skip Writing", nullptr};
-  switch (opcode)
-  {
+  switch (opcode) {
     case effClose:
       delete probe;
       return 0;
@@ -55,13 +53,11 @@ intptr_t VST_CALLCONV Dispatcher(AEffect* effect, int32_t opcode, int32_t index,
         probe->framesDone = 0;
       return 0;
     case effGetParamName:
-      if (index == 2)
-      {
+      if (index == 2) {
         // Far past every nominal width: the host must keep what it reads bounded.
         std::memset(ptr, 'x', 300);
         static_cast<char*>(ptr)[300] = 0;
-      }
-      else if (index >= 0 && index < 2)
+      } else if (index >= 0 && index < 2)
         CopyText(ptr, kNames[index]);
       return 0;
     case effGetParamDisplay:
@@ -74,17 +70,14 @@ intptr_t VST_CALLCONV Dispatcher(AEffect* effect, int32_t opcode, int32_t index,
     case effGetEffectName:
       CopyText(ptr, "Probe");
       return 1;
-    case effProcessEvents:
-    {
+    case effProcessEvents: {
       const VstEvents* events = static_cast<const VstEvents*>(ptr);
-      for (int32_t i = 0; i < events->numEvents && probe->pendingCount < kMaxPending; ++i)
-      {
+      for (int32_t i = 0; i < events->numEvents && probe->pendingCount < kMaxPending; ++i) {
         const VstEvent* event = events->events[i];
         if (event->type != kVstMidiType)
           continue;
         const VstMidiEvent* midi = reinterpret_cast<const VstMidiEvent*>(event);
-        if ((midi->midiData[0] & 0xF0) == 0x90 && midi->midiData[2] > 0)
-        {
+        if ((midi->midiData[0] & 0xF0) == 0x90 && midi->midiData[2] > 0) {
           probe->pendingFrames[probe->pendingCount] = midi->deltaFrames;
           probe->pendingValues[probe->pendingCount] = float(midi->midiData[2]) / 127.0f;
           ++probe->pendingCount;
@@ -125,15 +118,12 @@ void Render(AEffect* effect, Sample** outputs, int32_t frames)
   if (time && (time->flags & kVstTempoValid))
     probe->counters[ProbeTempoTimes100] = intptr_t(time->tempo * 100.0 + 0.5);
   probe->counters[ProbeProcessLevel] = probe->host(effect, audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0);
-  if (probe->parameters[1] < 0.5f)
-  {
-    for (int32_t i = 0; i < frames; ++i)
-    {
+  if (probe->parameters[1] < 0.5f) {
+    for (int32_t i = 0; i < frames; ++i) {
       outputs[0][i] = 0;
       outputs[1][i] = Sample(probe->parameters[0]);
     }
-    for (int i = 0; i < probe->pendingCount; ++i)
-    {
+    for (int i = 0; i < probe->pendingCount; ++i) {
       if (probe->pendingFrames[i] >= 0 && probe->pendingFrames[i] < frames)
         outputs[0][probe->pendingFrames[i]] += Sample(probe->pendingValues[i]);
       else

@@ -7,9 +7,9 @@ constexpr int32_t kProbeVendorIndex = 0x50726F62;  // 'Prob'
 
 enum ProbeQuery : int32_t
 {
-  ProbeTimeMismatches = 1,     // blocks whose host sample position was not the frames processed so far
-  ProbeHostVersion = 2,        // answer to audioMasterVersion
-  ProbeProductMatches = 3,     // 1 when audioMasterGetProductString gave "Tamblor Host"
+  ProbeTimeMismatches = 1,  // blocks whose host sample position was not the frames processed so far
+  ProbeHostVersion = 2,     // answer to audioMasterVersion
+  ProbeProductMatches = 3,  // 1 when audioMasterGetProductString gave "Tamblor Host"
   ProbeProcessCalls = 4,
   ProbeEmptyProcessCalls = 5,  // calls with 0 frames
   ProbeLateEvents = 6,         // events whose deltaFrames fell outside the following block

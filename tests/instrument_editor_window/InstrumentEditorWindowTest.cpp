@@ -20,8 +20,7 @@
 #include "tests/support/PaintHold.h"
 #include "tests/support/WindowPlace.h"
 
-namespace
-{
+namespace {
 constexpr int kLevelKnob = 1;
 constexpr int kTuneKnob = 3;
 
@@ -33,8 +32,7 @@ LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 HWND MakeParent()
 {
   static bool registered = false;
-  if (!registered)
-  {
+  if (!registered) {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = ParentProc;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -42,19 +40,17 @@ HWND MakeParent()
     RegisterClassA(&wc);
     registered = true;
   }
-  return CreateWindowExA(0, "TamblorTestParent", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 400, 560,
-                         nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  return CreateWindowExA(0, "TamblorTestParent", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 400, 560, nullptr,
+                         nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 // Lets the window's timer fire and paint.
 void Pump(int milliseconds)
 {
   const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
-  while (static_cast<int>(end - GetTickCount()) > 0)
-  {
+  while (static_cast<int>(end - GetTickCount()) > 0) {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
@@ -68,8 +64,7 @@ void PumpUntilPainted(IGraphics* editor)
 {
   const DWORD start = GetTickCount();
   Pump(50);
-  while (GetTickCount() - start < 5000)
-  {
+  while (GetTickCount() - start < 5000) {
     bool dirty = false;
     for (int c = 0; c < editor->ControlCount(); ++c)
       dirty = dirty || editor->Control(c)->NeedsPaint() || editor->Control(c)->RepaintAgain();
@@ -156,8 +151,7 @@ protected:
     const std::vector<uint32_t> shown = WindowPixels(b);
     int opaque = 0, same = 0;
     for (int y = 0; y < b.Height(); ++y)
-      for (int x = 0; x < b.Width(); ++x)
-      {
+      for (int x = 0; x < b.Width(); ++x) {
         const uint32_t src = strip->Pixels()[(frame * b.Height() + y) * strip->RowPixels() + x];
         if ((src >> 24) != 0xFF)
           continue;
@@ -294,8 +288,7 @@ TEST_F(InstrumentEditorWindow, DoubleClickRestoresTheDefaultAndTheWheelNudges)
 bool Balanced(const RecordedHost& host)
 {
   bool open = false;
-  for (int i = 0; i < host.sequenceLength; ++i)
-  {
+  for (int i = 0; i < host.sequenceLength; ++i) {
     const char c = host.sequence[i];
     const bool wantsOpen = c != 'b';  // an automate or end needs a gesture, a begin none
     if (wantsOpen != open)
@@ -346,8 +339,7 @@ TEST_F(InstrumentEditorWindow, ReopeningWithoutCloseAndManyOpenCloseCycles)
   HWND again = static_cast<HWND>(h.plug->Editor()->GetNativeWindow());
   EXPECT_TRUE(IsWindow(again));
   EXPECT_FALSE(IsWindow(window));
-  for (int i = 0; i < 5; ++i)
-  {
+  for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(h.Dispatch(effEditClose), 1);
     EXPECT_EQ(h.Dispatch(effEditOpen, 0, 0, parent), 1);
     Pump(50);

@@ -12,8 +12,7 @@
 #include "tests/instrument_support/TamblorHarness.h"
 #include "tests/support/MeasuredFrequency.h"
 
-namespace
-{
+namespace {
 struct ParameterRow
 {
   const char* name;
@@ -23,12 +22,12 @@ struct ParameterRow
 };
 
 const ParameterRow kRows[] = {
-  {"Level", KindDouble, 0, 1, 0.5, "0.5000"},      {"Tone", KindDouble, 0, 1, 0.5, "0.5000"},
-  {"Tune", KindInt, -12, 12, 0, "0"},              {"Fine", KindInt, -100, 100, 0, "0"},
-  {"Decay", KindDouble, 0, 1, 0.5, "0.5000"},      {"Accent", KindDouble, 0, 1, 0.5, "0.5000"},
-  {"MIDI Tune", KindBool, 0, 1, 0, "off"},         {"MIDI Accent", KindBool, 0, 1, 0, "off"},
-  {"Long Decay", KindBool, 0, 1, 0, "off"},        {"MIDI Learn", KindBool, 0, 1, 0, "off"},
-  {"MIDI Clear", KindBool, 0, 1, 0, "off"},
+    {"Level", KindDouble, 0, 1, 0.5, "0.5000"}, {"Tone", KindDouble, 0, 1, 0.5, "0.5000"},
+    {"Tune", KindInt, -12, 12, 0, "0"},         {"Fine", KindInt, -100, 100, 0, "0"},
+    {"Decay", KindDouble, 0, 1, 0.5, "0.5000"}, {"Accent", KindDouble, 0, 1, 0.5, "0.5000"},
+    {"MIDI Tune", KindBool, 0, 1, 0, "off"},    {"MIDI Accent", KindBool, 0, 1, 0, "off"},
+    {"Long Decay", KindBool, 0, 1, 0, "off"},   {"MIDI Learn", KindBool, 0, 1, 0, "off"},
+    {"MIDI Clear", KindBool, 0, 1, 0, "off"},
 };
 
 std::string Text(TamblorHarness& h, int opcode, int index)
@@ -43,8 +42,7 @@ TEST(InstrumentParameters, TableOfNamesKindsRangesAndDefaults)
 {
   TamblorHarness h;
   ASSERT_EQ(h.effect->numParams, 11);
-  for (int i = 0; i < 11; ++i)
-  {
+  for (int i = 0; i < 11; ++i) {
     SCOPED_TRACE(kRows[i].name);
     const IParameter* p = h.plug->Parameter(i);
     EXPECT_EQ(Text(h, effGetParamName, i), kRows[i].name);
@@ -74,8 +72,7 @@ TEST(InstrumentParameters, IdentityAndTheInitProgram)
   void* data = nullptr;
   ASSERT_EQ(h.Dispatch(effGetChunk, 1, 0, &data), 96);
   const double expected[11] = {0.5, 0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0};
-  for (int i = 0; i < 11; ++i)
-  {
+  for (int i = 0; i < 11; ++i) {
     double v;
     std::memcpy(&v, static_cast<const char*>(data) + 8 + 8 * i, 8);
     EXPECT_EQ(v, expected[i]) << i;
@@ -109,10 +106,9 @@ TEST(InstrumentParameters, EachParameterReachesItsVoiceField)
 TEST(InstrumentParameters, WildHostValuesNeverReachTheVoiceOutOfRange)
 {
   TamblorHarness h(48000, 256);
-  const float wild[] = {-1e30f, 1e30f, std::numeric_limits<float>::infinity(),
-                        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
-  for (float value : wild)
-  {
+  const float wild[] = {-1e30f, 1e30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                        std::numeric_limits<float>::quiet_NaN()};
+  for (float value : wild) {
     for (int i = 0; i < 9; ++i)
       h.SetParameter(i, value);
     const DrumVoice& v = h.plug->Voice();
@@ -149,8 +145,7 @@ TEST(InstrumentParameters, LongDecayDuringAHitChangesOnlyTheNextHit)
   auto fall = [](TamblorHarness& h) {
     const std::vector<double> out = h.Render64(48000 + 9600 + 873, 512);
     double early = 0.0, late = 0.0;
-    for (size_t i = 0; i < 873; ++i)
-    {
+    for (size_t i = 0; i < 873; ++i) {
       early = std::max(early, std::fabs(out[48000 + i]));
       late = std::max(late, std::fabs(out[57600 + i]));
     }
@@ -174,8 +169,7 @@ TEST(InstrumentParameters, ASoundingHitAfterOpenRingsAtFiftyFiveHertz)
   EXPECT_NEAR(MeasuredFrequency(out, 9600, 48000.0), 55.0, 0.1);
   const std::vector<double> full = loud.Render64(48000, 512);
   double peak = 0.0, fullPeak = 0.0;
-  for (size_t i = 24000; i < 48000; ++i)
-  {
+  for (size_t i = 24000; i < 48000; ++i) {
     peak = std::max(peak, std::fabs(out[i]));
     fullPeak = std::max(fullPeak, std::fabs(full[i]));
   }
@@ -190,18 +184,17 @@ TEST(InstrumentParameters, ASoundingHitAfterOpenRingsAtFiftyFiveHertz)
 TEST(InstrumentParameters, KnobsAndVelocityShapeTheFirstSampleOfAHit)
 {
   const HitSettings rows[] = {
-    // level, tone, accent, MIDI Accent, velocity
-    {0.5, 0.5, 0.5, false, 127},   // the defaults: amplitude 3.5, the velocity unheard
-    {1.0, 0.25, 0.5, false, 127},  // level and tone apart
-    {0.25, 1.0, 1.0, false, 64},   // amplitude 14: the hard table alone
-    {0.75, 0.5, 0.25, false, 100}, // level and accent apart
-    {0.5, 0.0, 0.0, true, 1},      // the velocity alone: 14/128
-    {0.5, 0.75, 0.25, true, 64},   // 0.875 + 7: a blend of both tables
-    {0.75, 0.5, 0.0, true, 127},   // 14 x 127/128, just below the cap
-    {0.5, 0.5, 0.5, true, 127},    // capped at 14
+      // level, tone, accent, MIDI Accent, velocity
+      {0.5, 0.5, 0.5, false, 127},    // the defaults: amplitude 3.5, the velocity unheard
+      {1.0, 0.25, 0.5, false, 127},   // level and tone apart
+      {0.25, 1.0, 1.0, false, 64},    // amplitude 14: the hard table alone
+      {0.75, 0.5, 0.25, false, 100},  // level and accent apart
+      {0.5, 0.0, 0.0, true, 1},       // the velocity alone: 14/128
+      {0.5, 0.75, 0.25, true, 64},    // 0.875 + 7: a blend of both tables
+      {0.75, 0.5, 0.0, true, 127},    // 14 x 127/128, just below the cap
+      {0.5, 0.5, 0.5, true, 127},     // capped at 14
   };
-  for (const HitSettings& row : rows)
-  {
+  for (const HitSettings& row : rows) {
     SCOPED_TRACE(::testing::Message() << "level " << row.level << " tone " << row.tone << " accent " << row.accent
                                       << " midiAccent " << row.midiAccent << " velocity " << row.velocity);
     TamblorHarness h(48000, 64);
@@ -226,14 +219,13 @@ TEST(InstrumentParameters, MidiTunePlaysTheNoteAndOtherwiseTheKnobsSetThePitch)
     int note, tune, fine;
     double hertz;
   } rows[] = {
-    {false, 45, 0, 0, 55.0},
-    {true, 45, 0, 0, 110.0},
-    {true, 57, -3, 50, 440.0 * std::pow(2.0, (57 - 3 + 0.5 - 69) / 12.0)},
-    {false, 60, 12, -100, 440.0 * std::pow(2.0, (12 + 33 - 1 - 69) / 12.0)},
+      {false, 45, 0, 0, 55.0},
+      {true, 45, 0, 0, 110.0},
+      {true, 57, -3, 50, 440.0 * std::pow(2.0, (57 - 3 + 0.5 - 69) / 12.0)},
+      {false, 60, 12, -100, 440.0 * std::pow(2.0, (12 + 33 - 1 - 69) / 12.0)},
   };
   const double rate = 48000.0;
-  for (const auto& row : rows)
-  {
+  for (const auto& row : rows) {
     SCOPED_TRACE(::testing::Message() << "MIDI Tune " << row.midiTune << " note " << row.note << " tune " << row.tune
                                       << " fine " << row.fine);
     TamblorHarness h(rate, 512);

@@ -10,8 +10,7 @@
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
 
-namespace
-{
+namespace {
 RecordedHost recorded;
 // The host's threads (audio, GUI, automation) record at the same time.
 std::mutex recordLock;
@@ -41,26 +40,28 @@ void RecordCall(AEffect* effect, int32_t opcode, int32_t index, float opt)
   std::lock_guard<std::mutex> hold(recordLock);
   if (IsNotification(opcode) && PlugLockHeld(effect))
     ++recorded.noticesUnderLock;
-  switch (opcode)
-  {
-  case audioMasterAutomate:
-    ++recorded.automateCount;
-    recorded.lastAutomateIndex = index;
-    recorded.lastAutomateValue = opt;
-    Record('a');
-    break;
-  case audioMasterBeginEdit:
-    ++recorded.beginEditCount;
-    recorded.lastBeginIndex = index;
-    Record('b');
-    break;
-  case audioMasterEndEdit:
-    ++recorded.endEditCount;
-    recorded.lastEndIndex = index;
-    Record('e');
-    break;
-  case audioMasterWantMidi: ++recorded.wantMidiCount; break;
-  default: break;
+  switch (opcode) {
+    case audioMasterAutomate:
+      ++recorded.automateCount;
+      recorded.lastAutomateIndex = index;
+      recorded.lastAutomateValue = opt;
+      Record('a');
+      break;
+    case audioMasterBeginEdit:
+      ++recorded.beginEditCount;
+      recorded.lastBeginIndex = index;
+      Record('b');
+      break;
+    case audioMasterEndEdit:
+      ++recorded.endEditCount;
+      recorded.lastEndIndex = index;
+      Record('e');
+      break;
+    case audioMasterWantMidi:
+      ++recorded.wantMidiCount;
+      break;
+    default:
+      break;
   }
 }
 
@@ -135,8 +136,7 @@ void TamblorHarness::SendAll(std::initializer_list<IMidiEvent> messages)
   alignas(VstEvents) unsigned char storage[sizeof(VstEvents) + kMost * sizeof(VstEvent*)] = {};
   VstEvents* list = reinterpret_cast<VstEvents*>(storage);
   size_t n = 0;
-  for (const IMidiEvent& message : messages)
-  {
+  for (const IMidiEvent& message : messages) {
     if (n == kMost)
       break;
     midi[n].type = kVstMidiType;
@@ -218,8 +218,7 @@ void TamblorHarness::Process32(int frames, float* left, float* right, bool accum
 std::vector<double> TamblorHarness::Render64(int frames, int block)
 {
   std::vector<double> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-  for (int done = 0; done < frames;)
-  {
+  for (int done = 0; done < frames;) {
     const int n = std::min(block, frames - done);
     Process64(n, left.data() + done, right.data() + done);
     done += n;

@@ -7,8 +7,7 @@
 #include "instrument/Tamblor.h"
 #include "tests/instrument_support/TamblorHarness.h"
 
-namespace
-{
+namespace {
 // A control that, as it is destroyed, notes whether its plugin is still the
 // instrument: once the instrument's destructor has finished, its members (the
 // voice, the lamp counters) are gone and the object is only a plugin base.
@@ -16,11 +15,9 @@ class TeardownProbe : public IControl
 {
 public:
   TeardownProbe(IAudioPlugin* plugin, bool* instrumentWhole)
-    : IControl(plugin, IBounds(0, 0, 1, 1)), instrumentWhole(instrumentWhole) {}
-  ~TeardownProbe() override
-  {
-    *instrumentWhole = dynamic_cast<const Tamblor*>(Plugin()) != nullptr;
-  }
+      : IControl(plugin, IBounds(0, 0, 1, 1)), instrumentWhole(instrumentWhole)
+  {}
+  ~TeardownProbe() override { *instrumentWhole = dynamic_cast<const Tamblor*>(Plugin()) != nullptr; }
   bool Paint(IGraphics*) override { return true; }
 
 private:

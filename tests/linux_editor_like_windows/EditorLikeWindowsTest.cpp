@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int kWidth = 336, kHeight = 511;
 // The only text of the editor: the VALUE readout's rectangle (clipped to the editor).
@@ -59,8 +58,7 @@ std::vector<uint32_t> ReadRgb(const std::string& path)
   image.format = PNG_FORMAT_RGBA;
   std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
   if (image.width != kWidth || image.height != kHeight ||
-      !png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr))
-  {
+      !png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
     png_image_free(&image);
     return rgb;
   }
@@ -107,13 +105,13 @@ TEST_P(EditorLikeWindows, SamePixelsOutsideTheTextAndTheSameDrag)
   std::remove(linuxPng.c_str());
   std::remove(windowsPng.c_str());
 
-  const HostRun onLinux = Execute(std::string(LINUX_HOST) + " editor " LINUX_PLUGIN " " + options + " --screenshot " +
-                                  linuxPng,
-                              std::string(WORK_DIR) + "/linux-" + name + ".txt");
+  const HostRun onLinux =
+      Execute(std::string(LINUX_HOST) + " editor " LINUX_PLUGIN " " + options + " --screenshot " + linuxPng,
+              std::string(WORK_DIR) + "/linux-" + name + ".txt");
   ASSERT_EQ(onLinux.status, 0) << onLinux.output;
   const HostRun onWindows = Execute(std::string(WINE_RUN) + " win32 " WINDOWS_HOST " editor " WINDOWS_PLUGIN " " +
-                                    options + " --screenshot " + windowsPng,
-                                std::string(WORK_DIR) + "/win32-" + name + ".txt");
+                                        options + " --screenshot " + windowsPng,
+                                    std::string(WORK_DIR) + "/win32-" + name + ".txt");
   ASSERT_EQ(onWindows.status, 0) << onWindows.output;
 
   const std::vector<uint32_t> a = ReadRgb(linuxPng), b = ReadRgb(windowsPng);

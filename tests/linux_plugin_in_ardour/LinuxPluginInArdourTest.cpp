@@ -21,8 +21,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 constexpr int kRate = 48000;
 constexpr int64_t kFrames = 4 * kRate + kRate / 2;
 constexpr int kMidiTune = 6;
@@ -47,8 +46,7 @@ std::string Run(const std::string& command, int* status)
 {
   std::string output;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe)
-  {
+  if (!pipe) {
     *status = -1;
     return output;
   }
@@ -94,8 +92,7 @@ public:
   // judged by its file, and a failed one is tried again.
   bool Render(const std::string& notes, const std::string& params, hostkit::WavData* wav, std::string* log)
   {
-    for (int attempt = 1; attempt <= 3; ++attempt)
-    {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
       const fs::path dir = work / ("render" + std::to_string(attempt));
       fs::create_directories(dir);
       int status = 0;
@@ -140,8 +137,7 @@ std::vector<float> ReferenceRender(const std::vector<std::pair<int, float>>& par
   for (const auto& [index, value] : params)
     plugin->SetParameter(index, value);
   std::vector<hostkit::TimelineEvent> events;
-  for (const Hit& hit : kHits)
-  {
+  for (const Hit& hit : kHits) {
     events.push_back(hostkit::TimelineEvent::Note(hit.frame, 0x90, uint8_t(hit.note), uint8_t(hit.velocity)));
     events.push_back(hostkit::TimelineEvent::Note(hit.frame + kRate / 10, 0x80, uint8_t(hit.note), 0));
   }
@@ -151,12 +147,13 @@ std::vector<float> ReferenceRender(const std::vector<std::pair<int, float>>& par
   settings.blockSizes = {1024};
   std::vector<float> left;
   hostkit::Renderer renderer;
-  EXPECT_TRUE(renderer.Run(*plugin, events, settings,
-                           [&](const float* const* f, const double* const*, int n) {
-                             left.insert(left.end(), f[0], f[0] + n);
-                             return true;
-                           },
-                           &error))
+  EXPECT_TRUE(renderer.Run(
+      *plugin, events, settings,
+      [&](const float* const* f, const double* const*, int n) {
+        left.insert(left.end(), f[0], f[0] + n);
+        return true;
+      },
+      &error))
       << error;
   return left;
 }
@@ -167,10 +164,8 @@ double PitchHz(const Samples& x, int64_t from, int64_t to)
 {
   double first = -1.0, last = -1.0;
   int periods = -1;
-  for (int64_t i = from + 1; i < to; ++i)
-  {
-    if (x[i - 1] < 0.0 && x[i] >= 0.0)
-    {
+  for (int64_t i = from + 1; i < to; ++i) {
+    if (x[i - 1] < 0.0 && x[i] >= 0.0) {
       const double at = double(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
       if (first < 0.0)
         first = at;
@@ -212,8 +207,7 @@ TEST(LinuxPluginInArdour, PlaysEachNoteOnItsFrameAtItsPitchAndAsOurHostDoes)
   auto pitchAt = [](const auto& samples, int64_t frame) { return PitchHz(samples, frame + 960, frame + 4800); };
   const double rootPitch = pitchAt(left, kHits[0].frame);
   EXPECT_GT(rootPitch, 30.0);
-  for (const Hit& hit : kHits)
-  {
+  for (const Hit& hit : kHits) {
     SCOPED_TRACE("note " + std::to_string(hit.note) + " at frame " + std::to_string(hit.frame));
     for (int64_t i = hit.frame - 4000; i < hit.frame; ++i)
       ASSERT_LT(std::fabs(left[i]), kSilence) << "sound at frame " << i << ", before the note";

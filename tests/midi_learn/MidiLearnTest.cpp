@@ -11,8 +11,7 @@
 #include "instrument/ControllerBindings.h"
 #include "tests/instrument_support/TamblorHarness.h"
 
-namespace
-{
+namespace {
 // Editor control indexes of the layout.
 constexpr int kTuneKnob = 3;
 constexpr int kLevelKnob = 1;
@@ -130,7 +129,7 @@ TEST_F(MidiLearn, ClearingAlsoUnbindsTheLearnAndClearSwitches)
   controllerBindings[Tamblor::kMidiClear] = 41;
   h.SetParameter(Tamblor::kMidiClear, 1.0f);
   EXPECT_EQ(controllerBindings[Tamblor::kMidiClear].load(), 41);  // not clearing yet when it moved
-  h.SetParameter(Tamblor::kMidiClear, 0.0f);  // moves while clearing
+  h.SetParameter(Tamblor::kMidiClear, 0.0f);                      // moves while clearing
   EXPECT_EQ(controllerBindings[Tamblor::kMidiClear].load(), -1);
   EXPECT_EQ(controllerBindings[Tamblor::kMidiLearn].load(), 40);
 

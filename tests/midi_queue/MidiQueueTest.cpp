@@ -7,8 +7,7 @@
 
 #include "instrument/IMidiEventQueue.h"
 
-namespace
-{
+namespace {
 IMidiEvent Event(int offset, uint8_t data1 = 0)
 {
   IMidiEvent e;
@@ -24,10 +23,8 @@ IMidiEvent Event(int offset, uint8_t data1 = 0)
 std::vector<std::pair<int, int>> PlayBlock(IMidiEventQueue& queue, int frames)
 {
   std::vector<std::pair<int, int>> played;
-  for (int f = 0; f < frames; ++f)
-  {
-    while (const IMidiEvent* e = queue.NextPending())
-    {
+  for (int f = 0; f < frames; ++f) {
+    while (const IMidiEvent* e = queue.NextPending()) {
       if (e->sampleOffset > f)
         break;
       played.emplace_back(f, e->dataByte1);
@@ -44,8 +41,7 @@ TEST(MidiQueue, EventsPlayInOffsetOrderAndArrivalOrderForTies)
   const int offsets[] = {40, 10, 25, 10, 40, 0, 25};
   for (int i = 0; i < 7; ++i)
     queue.Add(Event(offsets[i], static_cast<uint8_t>(i)));
-  const std::vector<std::pair<int, int>> expected = {{0, 5},  {10, 1}, {10, 3}, {25, 2},
-                                                     {25, 6}, {40, 0}, {40, 4}};
+  const std::vector<std::pair<int, int>> expected = {{0, 5}, {10, 1}, {10, 3}, {25, 2}, {25, 6}, {40, 0}, {40, 4}};
   EXPECT_EQ(PlayBlock(queue, 64), expected);
   EXPECT_EQ(queue.PendingCount(), 0);
 }
@@ -71,8 +67,7 @@ TEST(MidiQueue, ResizeSizesTheStorageFromTheBlockSize)
   {
     int frames, capacity;
   } cases[] = {{0, 2048}, {1, 2048}, {1024, 2048}, {1025, 2560}, {4096, 8192}, {INT32_MAX, 1048576}};
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     IMidiEventQueue queue;
     queue.Resize(c.frames);
     EXPECT_EQ(queue.Capacity(), c.capacity) << c.frames;

@@ -11,8 +11,7 @@
 #include "tests/instrument_support/FirstSampleOfAHit.h"
 #include "tests/instrument_support/TamblorHarness.h"
 
-namespace
-{
+namespace {
 // The voice as the instrument sets it up by default, triggered by hand at
 // the given frames: what the outputs must carry.
 std::vector<double> Expected(int frames, const std::vector<int>& hitFrames, double rate = 48000.0)
@@ -22,10 +21,8 @@ std::vector<double> Expected(int frames, const std::vector<int>& hitFrames, doub
   voice.ApplySampleRate(rate);
   std::vector<double> out(static_cast<size_t>(frames));
   size_t next = 0;
-  for (int f = 0; f < frames; ++f)
-  {
-    while (next < hitFrames.size() && hitFrames[next] == f)
-    {
+  for (int f = 0; f < frames; ++f) {
+    while (next < hitFrames.size() && hitFrames[next] == f) {
       voice.note = 36;
       voice.velocity = 127 / 128.0;
       voice.Trigger();
@@ -101,14 +98,13 @@ TEST(NoteTiming, OnlyNoteOnsWithVelocityStartAHit)
     bool hits;
   };
   const Case cases[] = {
-    {0x90, 36, 0, false},   // note-on with velocity 0 is a note-off
-    {0x80, 36, 100, false}, // note-off
-    {0xE0, 0, 64, false},   // pitch bend
-    {0x99, 36, 100, true},  // channel 10 triggers like channel 1
-    {0x9F, 60, 1, true},
+      {0x90, 36, 0, false},    // note-on with velocity 0 is a note-off
+      {0x80, 36, 100, false},  // note-off
+      {0xE0, 0, 64, false},    // pitch bend
+      {0x99, 36, 100, true},   // channel 10 triggers like channel 1
+      {0x9F, 60, 1, true},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     TamblorHarness h;
     h.Send(3, c.status, c.data1, c.data2);
     std::vector<double> out = h.Render64(64, 64);
@@ -182,8 +178,7 @@ TEST(NoteTiming, TheHitLampLightsAtEveryHitAndGoesOutAfterTenThousandFrames)
 
 TEST(NoteTiming, ANewSampleRateReachesTheVoiceAtOnce)
 {
-  for (double rate : {44100.0, 96000.0})
-  {
+  for (double rate : {44100.0, 96000.0}) {
     TamblorHarness h;  // opened at 48000
     h.Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
     EXPECT_EQ(h.plug->Voice().sampleRate, rate);
@@ -205,10 +200,12 @@ TEST(NoteTiming, TheBlockSizeAndRateSizeTheEventQueue)
     int blockSize;
     float rate;
     int capacity, horizon;
-  } rows[] = {{3000, 48000, 6144, 48000}, {100, 48000, 2048, 48000}, {16384, 48000, 32768, 65536},
-              {1024, 96000, 2048, 96000}, {1024, 0, 2048, 4096}};
-  for (const auto& row : rows)
-  {
+  } rows[] = {{3000, 48000, 6144, 48000},
+              {100, 48000, 2048, 48000},
+              {16384, 48000, 32768, 65536},
+              {1024, 96000, 2048, 96000},
+              {1024, 0, 2048, 4096}};
+  for (const auto& row : rows) {
     h.Dispatch(effSetSampleRate, 0, 0, nullptr, row.rate);
     h.Dispatch(effSetBlockSize, 0, row.blockSize);
     EXPECT_EQ(h.plug->MidiQueue().Capacity(), row.capacity) << row.blockSize;
@@ -226,8 +223,7 @@ TEST(NoteTiming, ANoteAfterAStormOfFarFutureEventsPlaysAtItsFrame)
   for (int i = 0; i < 3000; ++i)
     storm.Add(i % 3 == 0 ? INT32_MAX : 10000000 + i, 0x90, 36, 127);
   VstEvents* list = storm.List();
-  for (int block = 0; block < 5; ++block)
-  {
+  for (int block = 0; block < 5; ++block) {
     h.Deliver(list);
     h.Render64(64, 64);
   }

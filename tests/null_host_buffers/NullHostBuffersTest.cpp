@@ -9,8 +9,7 @@
 
 #include "tests/instrument_support/TamblorHarness.h"
 
-namespace
-{
+namespace {
 enum class Form
 {
   Replace32,
@@ -71,8 +70,7 @@ void Render(Form form, Missing missing, std::vector<Sample>* left, std::vector<S
   left->assign(kFrames, Sample(0.25));
   right->assign(kFrames, Sample(0.25));
   h.NoteOn(10);
-  for (int done = 0; done < kFrames; done += kBlock)
-  {
+  for (int done = 0; done < kFrames; done += kBlock) {
     if (done == kFrames / 2)
       h.NoteOn(100);
     ProcessBlock<Sample>(h, form, done < kFrames / 2 ? missing : Missing::Nothing, left->data() + done,
@@ -89,8 +87,7 @@ void CheckCase(const Case& c)
   const bool leftGiven = c.missing == Missing::Right;
   const bool rightGiven = c.missing == Missing::Left;
   double heard = 0.0;
-  for (int i = 0; i < kFrames; ++i)
-  {
+  for (int i = 0; i < kFrames; ++i) {
     // A null buffer is not written: the host's memory keeps what it had.
     const bool withheld = i < kFrames / 2;
     ASSERT_EQ(left[i], withheld && !leftGiven ? Sample(0.25) : wantLeft[i]) << c.name << ", left frame " << i;
@@ -98,8 +95,7 @@ void CheckCase(const Case& c)
     if (withheld)
       heard = std::fmax(heard, std::fabs(double(leftGiven ? left[i] : right[i]) - 0.25));
   }
-  if (leftGiven || rightGiven)
-  {
+  if (leftGiven || rightGiven) {
     EXPECT_GT(heard, 0.1) << c.name << ": the given buffer carries the first hit";
   }
 }
@@ -121,8 +117,7 @@ TEST(NullHostBuffers, EveryFormRendersIntoTheGivenBuffersOnly)
       {Form::Replace64, Missing::Both, "64-bit, both null"},
       {Form::Replace64, Missing::PointerArray, "64-bit, no pointer array"},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     if (c.form == Form::Replace64)
       CheckCase<double>(c);
     else

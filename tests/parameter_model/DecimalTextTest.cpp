@@ -8,15 +8,18 @@
 
 TEST(DecimalText, ReadsOnlyTheLeadingDecimalNumber)
 {
-  const struct { const char* text; bool ok; double value; } cases[] = {
-      {"0.5", true, 0.5},       {"-3", true, -3.0},        {"+2.5e2", true, 250.0},
-      {"  12abc", true, 12.0},  {".5", true, 0.5},         {"5.", true, 5.0},
-      {"1e", true, 1.0},        {"1e+", true, 1.0},        {"-0.25E-1x", true, -0.025},
-      {"0x10", true, 0.0},      // hexadecimal is not read: only the leading "0" is a number
-      {"1e-999", true, 0.0},
-      {"", false, 0.0},         {"-", false, 0.0},         {".", false, 0.0},
-      {"e5", false, 0.0},       {"nan", false, 0.0},       {"inf", false, 0.0},
-      {"-infinity", false, 0.0}, {"1e999", false, 0.0},    {"abc", false, 0.0},
+  const struct
+  {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"0.5", true, 0.5},          {"-3", true, -3.0},  {"+2.5e2", true, 250.0}, {"  12abc", true, 12.0},
+      {".5", true, 0.5},           {"5.", true, 5.0},   {"1e", true, 1.0},       {"1e+", true, 1.0},
+      {"-0.25E-1x", true, -0.025}, {"0x10", true, 0.0},  // hexadecimal is not read: only the leading "0" is a number
+      {"1e-999", true, 0.0},       {"", false, 0.0},    {"-", false, 0.0},       {".", false, 0.0},
+      {"e5", false, 0.0},          {"nan", false, 0.0}, {"inf", false, 0.0},     {"-infinity", false, 0.0},
+      {"1e999", false, 0.0},       {"abc", false, 0.0},
   };
   for (const auto& c : cases) {
     double v = 42.0;

@@ -51,9 +51,13 @@ TEST(ParameterModel, FreshParameterIsAZeroToOneNumber)
 
 TEST(ParameterModel, PrecisionFollowsTheDecimalsOfTheStep)
 {
-  const struct { double step; int precision; } cases[] = {
-      {1.0, 0}, {0.5, 1}, {0.1, 1}, {0.25, 2}, {0.01, 2}, {0.001, 3}, {0.125, 3},
-      {0.0001, 4}, {0.00001, 5}, {1.0 / 3.0, 6}, {1e-7, 6},
+  const struct
+  {
+    double step;
+    int precision;
+  } cases[] = {
+      {1.0, 0},   {0.5, 1},    {0.1, 1},     {0.25, 2},      {0.01, 2}, {0.001, 3},
+      {0.125, 3}, {0.0001, 4}, {0.00001, 5}, {1.0 / 3.0, 6}, {1e-7, 6},
   };
   for (const auto& c : cases) {
     IParameter p;
@@ -98,10 +102,13 @@ TEST(ParameterModel, OutermostSetupDecidesTheKind)
 
 TEST(ParameterModel, NormalizedAssignmentRoundsSteppedKindsAndCapsOnlyTheTop)
 {
-  const struct { double normalized; double value; } cases[] = {
-      {0.5, 0.0}, {0.52, 0.0}, {0.53, 1.0}, {1.0, 12.0}, {0.0, -12.0},
-      {1.7, 12.0},     // above the range: capped
-      {-0.5, -24.0},   // below the range: only the upper bound is enforced
+  const struct
+  {
+    double normalized;
+    double value;
+  } cases[] = {
+      {0.5, 0.0},    {0.52, 0.0}, {0.53, 1.0}, {1.0, 12.0}, {0.0, -12.0}, {1.7, 12.0},  // above the range: capped
+      {-0.5, -24.0},  // below the range: only the upper bound is enforced
   };
   for (const auto& c : cases) {
     IParameter p = MakeTune();
@@ -194,8 +201,14 @@ TEST(ParameterModel, ClampedWritesStayInRange)
 {
   IParameter p;
   p.SetupDouble("Level", 0.5, 0.0, 1.0, 0.0001, "");
-  const struct { double in; double stored; } cases[] = {
-      {7.3, 1.0}, {-2.0, 0.0}, {0.25, 0.25},
+  const struct
+  {
+    double in;
+    double stored;
+  } cases[] = {
+      {7.3, 1.0},
+      {-2.0, 0.0},
+      {0.25, 0.25},
       {std::numeric_limits<double>::infinity(), 1.0},
       {-std::numeric_limits<double>::infinity(), 0.0},
       {std::numeric_limits<double>::quiet_NaN(), 0.0},

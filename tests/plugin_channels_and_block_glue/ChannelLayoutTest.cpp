@@ -7,7 +7,8 @@
 
 TEST(ChannelLayouts, ParsedInTextOrderWithChannelRecordsForTheLargestCounts)
 {
-  const struct {
+  const struct
+  {
     const char* text;
     std::vector<std::pair<int, int>> layouts;
     int inputs, outputs;
@@ -15,7 +16,7 @@ TEST(ChannelLayouts, ParsedInTextOrderWithChannelRecordsForTheLargestCounts)
       {"0-1 0-2", {{0, 1}, {0, 2}}, 0, 2},
       {"1-1 2-2", {{1, 1}, {2, 2}}, 2, 2},
       {"4-4", {{4, 4}}, 4, 4},
-      {"x-2 1-1", {{0, 0}, {1, 1}}, 1, 1},       // an unreadable entry counts 0 and is kept
+      {"x-2 1-1", {{0, 0}, {1, 1}}, 1, 1},  // an unreadable entry counts 0 and is kept
       {"3", {{3, 0}}, 3, 0},
       {"0-1  0-2", {{0, 1}, {0, 2}, {0, 2}}, 0, 2},  // two spaces repeat the next entry
       {"-1-2", {{-1, 2}}, 0, 2},

@@ -15,8 +15,7 @@ class ProbeControl : public IControl
 public:
   ProbeControl(IAudioPlugin* plugin, int paramIndex, std::vector<double>* seen)
       : IControl(plugin, IBounds(0, 0, 10, 10), paramIndex), seen(seen)
-  {
-  }
+  {}
   bool Paint(IGraphics* /*graphics*/) override { return true; }
   void ApplyPlugValue(double v) override
   {

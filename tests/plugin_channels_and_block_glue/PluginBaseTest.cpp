@@ -101,9 +101,18 @@ TEST(PluginBase, StateMatchesWithinFloatPrecision)
   EXPECT_TRUE(plugin.StateMatches(values.data(), 1));
   EXPECT_FALSE(plugin.StateMatches(values.data(), 0));
 
-  const struct { double level; bool matches; } cases[] = {
-      {0.5 + 1e-7, true}, {0.5 - 1e-7, true}, {0.5 + 1e-4, false}, {0.5 - 1e-4, false},
-      {1e300, false}, {-1e300, false}, {std::numeric_limits<double>::quiet_NaN(), false},
+  const struct
+  {
+    double level;
+    bool matches;
+  } cases[] = {
+      {0.5 + 1e-7, true},
+      {0.5 - 1e-7, true},
+      {0.5 + 1e-4, false},
+      {0.5 - 1e-4, false},
+      {1e300, false},
+      {-1e300, false},
+      {std::numeric_limits<double>::quiet_NaN(), false},
   };
   for (const auto& c : cases) {
     values[1] = c.level;

@@ -15,8 +15,7 @@
 #include "tests/instrument_support/TamblorHarness.h"
 #include "tests/support/AllocationWatch.h"
 
-namespace
-{
+namespace {
 // Called through volatile pointers, so no call can be folded away.
 void* (*volatile mallocCall)(std::size_t) = std::malloc;
 void* (*volatile callocCall)(std::size_t, std::size_t) = std::calloc;
@@ -52,21 +51,16 @@ const EntryPoint kEntryPoints[] = {
 TEST(ProcessWithoutAllocation, TheCounterSeesEveryEntryPointOnEveryThread)
 {
   ASSERT_TRUE(AllocationCountingReady());
-  for (const EntryPoint& entry : kEntryPoints)
-  {
-    for (bool otherThread : {false, true})
-    {
+  for (const EntryPoint& entry : kEntryPoints) {
+    for (bool otherThread : {false, true}) {
       validate::ResetTally();
-      if (otherThread)
-      {
+      if (otherThread) {
         std::thread worker([&] {
           AllocationWatch watch(false);
           entry.allocateAndRelease();
         });
         worker.join();
-      }
-      else
-      {
+      } else {
         AllocationWatch watch(false);
         entry.allocateAndRelease();
       }
@@ -96,8 +90,7 @@ TEST(ProcessWithoutAllocation, PlayingAllocatesNothing)
   std::thread automation([&] {
     AllocationWatch watch(false);
     automationCounting = true;
-    for (int i = 0; !stop.load(); ++i)
-    {
+    for (int i = 0; !stop.load(); ++i) {
       h.SetParameter(i % 9, static_cast<float>((i % 10) / 10.0));
       (void)h.GetParameter(i % 11);
       automationCalls.fetch_add(1);
@@ -107,18 +100,24 @@ TEST(ProcessWithoutAllocation, PlayingAllocatesNothing)
     std::this_thread::yield();
   {
     AllocationWatch watch(false);
-    for (int block = 0; block < 200; ++block)
-    {
+    for (int block = 0; block < 200; ++block) {
       h.NoteOn(block % 512, 36 + block % 40, 1 + block % 127);
       h.Controller(7, block % 128);
       h.SetParameter(block % 9, static_cast<float>((block % 10) / 10.0));
       (void)h.GetParameter(block % 11);
-      switch (block % 4)
-      {
-      case 0: h.Process64(512, l64.data(), r64.data()); break;
-      case 1: h.Process32(512, l32.data(), r32.data()); break;
-      case 2: h.Process32(512, l32.data(), r32.data(), true); break;
-      case 3: h.Process64(3000, l64.data(), r64.data()); break;  // longer than announced
+      switch (block % 4) {
+        case 0:
+          h.Process64(512, l64.data(), r64.data());
+          break;
+        case 1:
+          h.Process32(512, l32.data(), r32.data());
+          break;
+        case 2:
+          h.Process32(512, l32.data(), r32.data(), true);
+          break;
+        case 3:
+          h.Process64(3000, l64.data(), r64.data());
+          break;  // longer than announced
       }
     }
     // Until the automation thread has made calls while the blocks played.
@@ -151,8 +150,7 @@ TEST(ProcessWithoutAllocation, LargeDeliveriesAndFarFutureEventsAllocateNothing)
     h.Deliver(largeList);
     h.Process64(512, l.data(), r.data());
     EXPECT_EQ(AllocationWatch::Seen(), 0) << "600-event delivery";
-    for (int block = 0; block < 200; ++block)
-    {
+    for (int block = 0; block < 200; ++block) {
       h.Deliver(farList);
       h.Process64(512, l.data(), r.data());
     }

@@ -78,7 +78,8 @@ struct Queue
   }
   double Ticks() const
   {
-    if (!running) return tickBase;
+    if (!running)
+      return tickBase;
     const double rate = double(ppq) * 1e6 / double(tempo) * double(skew) / double(skewBase);
     return tickBase + (Now() - since) * rate;
   }
@@ -112,7 +113,8 @@ std::vector<snd_seq_t*> clients;
 snd_seq_t* FindClient(int id)
 {
   for (snd_seq_t* seq : clients)
-    if (seq->client == id) return seq;
+    if (seq->client == id)
+      return seq;
   return nullptr;
 }
 
@@ -139,14 +141,18 @@ int snd_seq_close(snd_seq_t* seq)
 {
   std::lock_guard<std::mutex> guard(lock);
   for (size_t i = 0; i < clients.size(); ++i)
-    if (clients[i] == seq) clients.erase(clients.begin() + long(i));
+    if (clients[i] == seq)
+      clients.erase(clients.begin() + long(i));
   close(seq->pipeFds[0]);
   close(seq->pipeFds[1]);
   delete seq;
   return 0;
 }
 
-int snd_seq_client_id(snd_seq_t* seq) { return seq->client; }
+int snd_seq_client_id(snd_seq_t* seq)
+{
+  return seq->client;
+}
 
 int snd_seq_set_client_name(snd_seq_t* seq, const char* name)
 {
@@ -155,27 +161,44 @@ int snd_seq_set_client_name(snd_seq_t* seq, const char* name)
   return 0;
 }
 
-int snd_seq_poll_descriptors_count(snd_seq_t*, short) { return 1; }
+int snd_seq_poll_descriptors_count(snd_seq_t*, short)
+{
+  return 1;
+}
 
 int snd_seq_poll_descriptors(snd_seq_t* seq, struct pollfd* fds, unsigned int space, short events)
 {
-  if (space < 1) return 0;
+  if (space < 1)
+    return 0;
   fds[0].fd = seq->pipeFds[0];
   fds[0].events = events & POLLIN;
   fds[0].revents = 0;
   return 1;
 }
 
-size_t snd_seq_client_info_sizeof(void) { return sizeof(snd_seq_client_info_t); }
-int snd_seq_client_info_get_client(const snd_seq_client_info_t* info) { return info->client; }
-const char* snd_seq_client_info_get_name(snd_seq_client_info_t* info) { return info->name; }
-void snd_seq_client_info_set_client(snd_seq_client_info_t* info, int client) { info->client = client; }
+size_t snd_seq_client_info_sizeof(void)
+{
+  return sizeof(snd_seq_client_info_t);
+}
+int snd_seq_client_info_get_client(const snd_seq_client_info_t* info)
+{
+  return info->client;
+}
+const char* snd_seq_client_info_get_name(snd_seq_client_info_t* info)
+{
+  return info->name;
+}
+void snd_seq_client_info_set_client(snd_seq_client_info_t* info, int client)
+{
+  info->client = client;
+}
 
 int snd_seq_get_any_client_info(snd_seq_t*, int client, snd_seq_client_info_t* info)
 {
   std::lock_guard<std::mutex> guard(lock);
   snd_seq_t* seq = FindClient(client);
-  if (!seq) return -ENOENT;
+  if (!seq)
+    return -ENOENT;
   info->client = client;
   std::snprintf(info->name, sizeof info->name, "%s", seq->name.c_str());
   return 0;
@@ -186,19 +209,39 @@ int snd_seq_query_next_client(snd_seq_t*, snd_seq_client_info_t* info)
   std::lock_guard<std::mutex> guard(lock);
   const snd_seq_t* best = nullptr;
   for (snd_seq_t* seq : clients)
-    if (seq->client > info->client && (!best || seq->client < best->client)) best = seq;
-  if (!best) return -ENOENT;
+    if (seq->client > info->client && (!best || seq->client < best->client))
+      best = seq;
+  if (!best)
+    return -ENOENT;
   info->client = best->client;
   std::snprintf(info->name, sizeof info->name, "%s", best->name.c_str());
   return 0;
 }
 
-size_t snd_seq_port_info_sizeof(void) { return sizeof(snd_seq_port_info_t); }
-int snd_seq_port_info_get_port(const snd_seq_port_info_t* info) { return info->port; }
-const char* snd_seq_port_info_get_name(const snd_seq_port_info_t* info) { return info->name; }
-unsigned int snd_seq_port_info_get_capability(const snd_seq_port_info_t* info) { return info->capability; }
-void snd_seq_port_info_set_client(snd_seq_port_info_t* info, int client) { info->client = client; }
-void snd_seq_port_info_set_port(snd_seq_port_info_t* info, int port) { info->port = port; }
+size_t snd_seq_port_info_sizeof(void)
+{
+  return sizeof(snd_seq_port_info_t);
+}
+int snd_seq_port_info_get_port(const snd_seq_port_info_t* info)
+{
+  return info->port;
+}
+const char* snd_seq_port_info_get_name(const snd_seq_port_info_t* info)
+{
+  return info->name;
+}
+unsigned int snd_seq_port_info_get_capability(const snd_seq_port_info_t* info)
+{
+  return info->capability;
+}
+void snd_seq_port_info_set_client(snd_seq_port_info_t* info, int client)
+{
+  info->client = client;
+}
+void snd_seq_port_info_set_port(snd_seq_port_info_t* info, int port)
+{
+  info->port = port;
+}
 void snd_seq_port_info_set_timestamping(snd_seq_port_info_t*, int) {}
 void snd_seq_port_info_set_timestamp_real(snd_seq_port_info_t*, int) {}
 void snd_seq_port_info_set_timestamp_queue(snd_seq_port_info_t*, int) {}
@@ -208,7 +251,8 @@ namespace {
 int FillPort(snd_seq_t* seq, int port, snd_seq_port_info_t* info)
 {
   auto found = seq->ports.find(port);
-  if (found == seq->ports.end()) return -ENOENT;
+  if (found == seq->ports.end())
+    return -ENOENT;
   info->client = seq->client;
   info->port = port;
   info->capability = found->second.caps;
@@ -236,7 +280,8 @@ int snd_seq_set_port_info(snd_seq_t* seq, int port, snd_seq_port_info_t* info)
 {
   std::lock_guard<std::mutex> guard(lock);
   auto found = seq->ports.find(port);
-  if (found == seq->ports.end()) return -ENOENT;
+  if (found == seq->ports.end())
+    return -ENOENT;
   found->second.name = info->name;
   return 0;
 }
@@ -245,9 +290,11 @@ int snd_seq_query_next_port(snd_seq_t*, snd_seq_port_info_t* info)
 {
   std::lock_guard<std::mutex> guard(lock);
   snd_seq_t* seq = FindClient(info->client);
-  if (!seq) return -ENOENT;
+  if (!seq)
+    return -ENOENT;
   auto next = seq->ports.upper_bound(info->port);
-  if (next == seq->ports.end()) return -ENOENT;
+  if (next == seq->ports.end())
+    return -ENOENT;
   return FillPort(seq, next->first, info);
 }
 
@@ -265,20 +312,56 @@ int snd_seq_delete_simple_port(snd_seq_t* seq, int port)
   return seq->ports.erase(port) ? 0 : -ENOENT;
 }
 
-size_t snd_seq_port_subscribe_sizeof(void) { return sizeof(snd_seq_port_subscribe_t); }
-void snd_seq_port_subscribe_set_sender(snd_seq_port_subscribe_t* info, const snd_seq_addr_t* addr) { info->sender = *addr; }
-void snd_seq_port_subscribe_set_dest(snd_seq_port_subscribe_t* info, const snd_seq_addr_t* addr) { info->dest = *addr; }
+size_t snd_seq_port_subscribe_sizeof(void)
+{
+  return sizeof(snd_seq_port_subscribe_t);
+}
+void snd_seq_port_subscribe_set_sender(snd_seq_port_subscribe_t* info, const snd_seq_addr_t* addr)
+{
+  info->sender = *addr;
+}
+void snd_seq_port_subscribe_set_dest(snd_seq_port_subscribe_t* info, const snd_seq_addr_t* addr)
+{
+  info->dest = *addr;
+}
 // Subscriptions are accepted and forgotten: no event travels anyway.
-int snd_seq_subscribe_port(snd_seq_t*, snd_seq_port_subscribe_t*) { return 0; }
-int snd_seq_unsubscribe_port(snd_seq_t*, snd_seq_port_subscribe_t*) { return 0; }
+int snd_seq_subscribe_port(snd_seq_t*, snd_seq_port_subscribe_t*)
+{
+  return 0;
+}
+int snd_seq_unsubscribe_port(snd_seq_t*, snd_seq_port_subscribe_t*)
+{
+  return 0;
+}
 
-size_t snd_seq_query_subscribe_sizeof(void) { return sizeof(snd_seq_query_subscribe_t); }
-void snd_seq_query_subscribe_set_root(snd_seq_query_subscribe_t* info, const snd_seq_addr_t* addr) { info->root = *addr; }
-void snd_seq_query_subscribe_set_type(snd_seq_query_subscribe_t* info, snd_seq_query_subs_type_t type) { info->type = int(type); }
-void snd_seq_query_subscribe_set_index(snd_seq_query_subscribe_t* info, int index) { info->index = index; }
-int snd_seq_query_subscribe_get_index(const snd_seq_query_subscribe_t* info) { return info->index; }
-const snd_seq_addr_t* snd_seq_query_subscribe_get_addr(const snd_seq_query_subscribe_t* info) { return &info->addr; }
-int snd_seq_query_port_subscribers(snd_seq_t*, snd_seq_query_subscribe_t*) { return -ENOENT; }
+size_t snd_seq_query_subscribe_sizeof(void)
+{
+  return sizeof(snd_seq_query_subscribe_t);
+}
+void snd_seq_query_subscribe_set_root(snd_seq_query_subscribe_t* info, const snd_seq_addr_t* addr)
+{
+  info->root = *addr;
+}
+void snd_seq_query_subscribe_set_type(snd_seq_query_subscribe_t* info, snd_seq_query_subs_type_t type)
+{
+  info->type = int(type);
+}
+void snd_seq_query_subscribe_set_index(snd_seq_query_subscribe_t* info, int index)
+{
+  info->index = index;
+}
+int snd_seq_query_subscribe_get_index(const snd_seq_query_subscribe_t* info)
+{
+  return info->index;
+}
+const snd_seq_addr_t* snd_seq_query_subscribe_get_addr(const snd_seq_query_subscribe_t* info)
+{
+  return &info->addr;
+}
+int snd_seq_query_port_subscribers(snd_seq_t*, snd_seq_query_subscribe_t*)
+{
+  return -ENOENT;
+}
 
 int snd_seq_alloc_queue(snd_seq_t* seq)
 {
@@ -294,30 +377,56 @@ int snd_seq_free_queue(snd_seq_t* seq, int q)
   return seq->queues.erase(q) ? 0 : -EINVAL;
 }
 
-size_t snd_seq_queue_status_sizeof(void) { return sizeof(snd_seq_queue_status_t); }
-snd_seq_tick_time_t snd_seq_queue_status_get_tick_time(const snd_seq_queue_status_t* info) { return info->tick; }
+size_t snd_seq_queue_status_sizeof(void)
+{
+  return sizeof(snd_seq_queue_status_t);
+}
+snd_seq_tick_time_t snd_seq_queue_status_get_tick_time(const snd_seq_queue_status_t* info)
+{
+  return info->tick;
+}
 
 int snd_seq_get_queue_status(snd_seq_t* seq, int q, snd_seq_queue_status_t* status)
 {
   std::lock_guard<std::mutex> guard(lock);
   auto found = seq->queues.find(q);
-  if (found == seq->queues.end()) return -EINVAL;
+  if (found == seq->queues.end())
+    return -EINVAL;
   status->tick = snd_seq_tick_time_t(found->second.Ticks());
   return 0;
 }
 
-size_t snd_seq_queue_tempo_sizeof(void) { return sizeof(snd_seq_queue_tempo_t); }
-unsigned int snd_seq_queue_tempo_get_skew(const snd_seq_queue_tempo_t* info) { return info->skew; }
-unsigned int snd_seq_queue_tempo_get_skew_base(const snd_seq_queue_tempo_t* info) { return info->skewBase; }
-void snd_seq_queue_tempo_set_tempo(snd_seq_queue_tempo_t* info, unsigned int tempo) { info->tempo = tempo; }
-void snd_seq_queue_tempo_set_ppq(snd_seq_queue_tempo_t* info, int ppq) { info->ppq = ppq; }
-void snd_seq_queue_tempo_set_skew(snd_seq_queue_tempo_t* info, unsigned int skew) { info->skew = skew; }
+size_t snd_seq_queue_tempo_sizeof(void)
+{
+  return sizeof(snd_seq_queue_tempo_t);
+}
+unsigned int snd_seq_queue_tempo_get_skew(const snd_seq_queue_tempo_t* info)
+{
+  return info->skew;
+}
+unsigned int snd_seq_queue_tempo_get_skew_base(const snd_seq_queue_tempo_t* info)
+{
+  return info->skewBase;
+}
+void snd_seq_queue_tempo_set_tempo(snd_seq_queue_tempo_t* info, unsigned int tempo)
+{
+  info->tempo = tempo;
+}
+void snd_seq_queue_tempo_set_ppq(snd_seq_queue_tempo_t* info, int ppq)
+{
+  info->ppq = ppq;
+}
+void snd_seq_queue_tempo_set_skew(snd_seq_queue_tempo_t* info, unsigned int skew)
+{
+  info->skew = skew;
+}
 
 int snd_seq_get_queue_tempo(snd_seq_t* seq, int q, snd_seq_queue_tempo_t* tempo)
 {
   std::lock_guard<std::mutex> guard(lock);
   auto found = seq->queues.find(q);
-  if (found == seq->queues.end()) return -EINVAL;
+  if (found == seq->queues.end())
+    return -EINVAL;
   tempo->tempo = found->second.tempo;
   tempo->ppq = found->second.ppq;
   tempo->skew = found->second.skew;
@@ -329,25 +438,39 @@ int snd_seq_set_queue_tempo(snd_seq_t* seq, int q, snd_seq_queue_tempo_t* tempo)
 {
   std::lock_guard<std::mutex> guard(lock);
   auto found = seq->queues.find(q);
-  if (found == seq->queues.end()) return -EINVAL;
+  if (found == seq->queues.end())
+    return -EINVAL;
   Queue& queue = found->second;
   queue.Hold();
-  if (tempo->tempo) queue.tempo = tempo->tempo;
-  if (tempo->ppq > 0) queue.ppq = tempo->ppq;
-  if (tempo->skew) queue.skew = tempo->skew;
+  if (tempo->tempo)
+    queue.tempo = tempo->tempo;
+  if (tempo->ppq > 0)
+    queue.ppq = tempo->ppq;
+  if (tempo->skew)
+    queue.skew = tempo->skew;
   return 0;
 }
 
-size_t snd_seq_queue_timer_sizeof(void) { return sizeof(snd_seq_queue_timer_t); }
-void snd_seq_queue_timer_set_type(snd_seq_queue_timer_t* info, snd_seq_queue_timer_type_t type) { info->type = int(type); }
+size_t snd_seq_queue_timer_sizeof(void)
+{
+  return sizeof(snd_seq_queue_timer_t);
+}
+void snd_seq_queue_timer_set_type(snd_seq_queue_timer_t* info, snd_seq_queue_timer_type_t type)
+{
+  info->type = int(type);
+}
 void snd_seq_queue_timer_set_id(snd_seq_queue_timer_t*, const snd_timer_id_t*) {}
-int snd_seq_set_queue_timer(snd_seq_t*, int, snd_seq_queue_timer_t*) { return 0; }
+int snd_seq_set_queue_timer(snd_seq_t*, int, snd_seq_queue_timer_t*)
+{
+  return 0;
+}
 
 int snd_seq_control_queue(snd_seq_t* seq, int q, int type, int value, snd_seq_event_t*)
 {
   std::lock_guard<std::mutex> guard(lock);
   auto found = seq->queues.find(q);
-  if (found == seq->queues.end()) return -EINVAL;
+  if (found == seq->queues.end())
+    return -EINVAL;
   Queue& queue = found->second;
   switch (type) {
     case SND_SEQ_EVENT_START:
@@ -371,32 +494,63 @@ int snd_seq_control_queue(snd_seq_t* seq, int q, int type, int value, snd_seq_ev
       break;
     case SND_SEQ_EVENT_TEMPO:
       queue.Hold();
-      if (value > 0) queue.tempo = unsigned(value);
+      if (value > 0)
+        queue.tempo = unsigned(value);
       break;
   }
   return 0;
 }
 
-int snd_seq_drain_output(snd_seq_t*) { return 0; }
-int snd_seq_drop_input(snd_seq_t*) { return 0; }
-int snd_seq_drop_output(snd_seq_t*) { return 0; }
+int snd_seq_drain_output(snd_seq_t*)
+{
+  return 0;
+}
+int snd_seq_drop_input(snd_seq_t*)
+{
+  return 0;
+}
+int snd_seq_drop_output(snd_seq_t*)
+{
+  return 0;
+}
 // Nothing ever arrives.
 int snd_seq_event_input(snd_seq_t*, snd_seq_event_t** ev)
 {
   *ev = nullptr;
   return -EAGAIN;
 }
-int snd_seq_event_input_pending(snd_seq_t*, int) { return 0; }
-int snd_seq_event_output(snd_seq_t*, snd_seq_event_t*) { return 0; }
-int snd_seq_event_output_direct(snd_seq_t*, snd_seq_event_t*) { return 0; }
-int snd_seq_free_event(snd_seq_event_t*) { return 0; }
+int snd_seq_event_input_pending(snd_seq_t*, int)
+{
+  return 0;
+}
+int snd_seq_event_output(snd_seq_t*, snd_seq_event_t*)
+{
+  return 0;
+}
+int snd_seq_event_output_direct(snd_seq_t*, snd_seq_event_t*)
+{
+  return 0;
+}
+int snd_seq_free_event(snd_seq_event_t*)
+{
+  return 0;
+}
 
-size_t snd_seq_remove_events_sizeof(void) { return sizeof(snd_seq_remove_events_t); }
-void snd_seq_remove_events_set_condition(snd_seq_remove_events_t* info, unsigned int flags) { info->condition = flags; }
+size_t snd_seq_remove_events_sizeof(void)
+{
+  return sizeof(snd_seq_remove_events_t);
+}
+void snd_seq_remove_events_set_condition(snd_seq_remove_events_t* info, unsigned int flags)
+{
+  info->condition = flags;
+}
 void snd_seq_remove_events_set_queue(snd_seq_remove_events_t*, int) {}
 void snd_seq_remove_events_set_time(snd_seq_remove_events_t*, const snd_seq_timestamp_t*) {}
 void snd_seq_remove_events_set_channel(snd_seq_remove_events_t*, int) {}
 void snd_seq_remove_events_set_tag(snd_seq_remove_events_t*, int) {}
-int snd_seq_remove_events(snd_seq_t*, snd_seq_remove_events_t*) { return 0; }
+int snd_seq_remove_events(snd_seq_t*, snd_seq_remove_events_t*)
+{
+  return 0;
+}
 
 }  // extern "C"

@@ -181,9 +181,14 @@ TEST(PluginState, BankRestoresNamesFlagsAndStatesThenRecallsTheCurrentSlot)
 
   const std::vector<uint8_t> bank = Concat({
       kHeader,
-      Name(""), {1}, Doubles({7.3, 0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0}),
-      Name("Kept state"), {0},
-      Name("Third"), {1}, Doubles({0.5, 0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0}),
+      Name(""),
+      {1},
+      Doubles({7.3, 0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0}),
+      Name("Kept state"),
+      {0},
+      Name("Third"),
+      {1},
+      Doubles({0.5, 0.5, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0}),
   });
   EXPECT_EQ(RestoreHostChunk(plugin, bank, true), static_cast<int>(bank.size()));
   EXPECT_STREQ(plugin.PresetName(0), "");
@@ -212,8 +217,8 @@ TEST(PluginState, DamagedBankChangesNoSlotAndNoParameter)
 {
   const std::vector<uint8_t> first = Concat({Name("First"), {1}, Doubles({0.25, 0.5, 3, 0, 0.5, 0.5, 0, 0, 0, 0, 0})});
   const std::vector<uint8_t> cases[] = {
-      Concat({kHeader, first, {0xFF, 0xFF, 0xFF, 0x7F}, {'x'}}),  // huge name length
-      Concat({kHeader, first, Name("Second")}),                    // flag missing
+      Concat({kHeader, first, {0xFF, 0xFF, 0xFF, 0x7F}, {'x'}}),           // huge name length
+      Concat({kHeader, first, Name("Second")}),                            // flag missing
       Concat({kHeader, first, Name("Second"), {1}, Doubles({0.5, 0.5})}),  // state cut off
   };
   for (const auto& bank : cases) {

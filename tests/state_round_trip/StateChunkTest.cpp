@@ -62,11 +62,11 @@ TEST(StateChunk, EncodesLittleEndianAndReadsBack)
   ASSERT_TRUE(chunk.PutBoolean(true));
   ASSERT_TRUE(chunk.PutString("ab"));
   ASSERT_TRUE(chunk.PutString(""));
-  EXPECT_EQ(Bytes(chunk), (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF,                          // -2
-                                                0, 0, 0, 0, 0, 0, 0xF0, 0x3F,                    // 1.0
-                                                1,                                               // true
-                                                2, 0, 0, 0, 'a', 'b',                            // "ab"
-                                                0, 0, 0, 0}));                                   // ""
+  EXPECT_EQ(Bytes(chunk), (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF,                        // -2
+                                                0,    0,    0,    0,    0,   0,   0xF0, 0x3F,  // 1.0
+                                                1,                                             // true
+                                                2,    0,    0,    0,    'a', 'b',              // "ab"
+                                                0,    0,    0,    0}));                        // ""
   int32_t i = 0;
   double d = 0;
   bool b = false;
@@ -102,7 +102,10 @@ TEST(StateChunk, FailedReadsAnswerMinusOneAndLeaveTheOutputAlone)
   int32_t i = 99;
   double d = 99.0;
   bool b = true;
-  const struct { int position; } intCases[] = {{-1}, {4}, {7}, {2147483647}};
+  const struct
+  {
+    int position;
+  } intCases[] = {{-1}, {4}, {7}, {2147483647}};
   for (const auto& c : intCases) {
     EXPECT_EQ(chunk.GetInt32(&i, c.position), -1) << c.position;
   }
@@ -117,7 +120,8 @@ TEST(StateChunk, FailedReadsAnswerMinusOneAndLeaveTheOutputAlone)
 
 TEST(StateChunk, StringReadsRejectDamagedLengths)
 {
-  const struct {
+  const struct
+  {
     const char* what;
     std::vector<uint8_t> raw;
     int position;

@@ -11,8 +11,8 @@ class CommaLocale
 public:
   CommaLocale()
   {
-    const char* const candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "nl_NL.UTF-8",
-                                      "German_Germany.1252", "de-DE", "German"};
+    const char* const candidates[] = {"de_DE.UTF-8", "de_DE.utf8",          "de_DE", "fr_FR.UTF-8",
+                                      "nl_NL.UTF-8", "German_Germany.1252", "de-DE", "German"};
     for (const char* name : candidates) {
       if (std::setlocale(LC_ALL, name) && CommaIsSeparator()) {
         active = true;

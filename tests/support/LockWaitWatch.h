@@ -27,8 +27,7 @@ public:
   template <typename Finished>
   bool UntilWaiting(Finished finished) const
   {
-    for (;;)
-    {
+    for (;;) {
       if (waits.load() > 0)
         return true;
       if (finished())

@@ -8,10 +8,8 @@ inline double MeasuredFrequency(const std::vector<double>& out, size_t first, do
 {
   double firstCrossing = -1.0, lastCrossing = -1.0;
   int crossings = 0;
-  for (size_t i = first + 1; i < out.size(); ++i)
-  {
-    if (out[i - 1] < 0.0 && out[i] >= 0.0)
-    {
+  for (size_t i = first + 1; i < out.size(); ++i) {
+    if (out[i - 1] < 0.0 && out[i] >= 0.0) {
       const double at = (i - 1) + out[i - 1] / (out[i - 1] - out[i]);
       if (firstCrossing < 0.0)
         firstCrossing = at;

@@ -52,7 +52,7 @@ public:
     std::lock_guard<std::mutex> hold(lock);
     only = painter;
   }
-  bool audioWaited = false;  // read after Release and the painter's join
+  bool audioWaited = false;                 // read after Release and the painter's join
   std::function<void(IGraphics*)> atPaint;  // runs on the painting thread, inside the held paint
 
 private:
@@ -72,8 +72,7 @@ private:
   {
     PaintHold& h = *current;
     std::lock_guard<std::mutex> hold(h.lock);
-    if (h.inPaint && !h.released)
-    {
+    if (h.inPaint && !h.released) {
       h.audioWaited = true;
       h.released = true;
       h.changed.notify_all();

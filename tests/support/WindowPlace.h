@@ -5,19 +5,20 @@
 
 #include <ostream>
 
-struct WindowPlace {
+struct WindowPlace
+{
   long x, y, width, height;
-  bool operator==(const WindowPlace& o) const {
-    return x == o.x && y == o.y && width == o.width && height == o.height;
-  }
+  bool operator==(const WindowPlace& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
 };
 
-inline std::ostream& operator<<(std::ostream& out, const WindowPlace& p) {
+inline std::ostream& operator<<(std::ostream& out, const WindowPlace& p)
+{
   return out << "(" << p.x << ", " << p.y << ") " << p.width << " x " << p.height;
 }
 
 // Main thread (the window's).
-inline WindowPlace PlaceInParent(HWND window, HWND parent) {
+inline WindowPlace PlaceInParent(HWND window, HWND parent)
+{
   RECT r;
   GetWindowRect(window, &r);
   POINT corner = {r.left, r.top};

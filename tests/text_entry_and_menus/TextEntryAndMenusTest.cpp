@@ -9,40 +9,48 @@
 
 namespace {
 
-std::string BoxText(HWND box) {
+std::string BoxText(HWND box)
+{
   char text[64] = {};
   GetWindowTextA(box, text, sizeof text);
   return text;
 }
 
-void Type(HWND box, const char* text) {
-  for (const char* c = text; *c != '\0'; ++c) PostMessageA(box, WM_CHAR, static_cast<unsigned char>(*c), 0);
+void Type(HWND box, const char* text)
+{
+  for (const char* c = text; *c != '\0'; ++c)
+    PostMessageA(box, WM_CHAR, static_cast<unsigned char>(*c), 0);
   PumpPosted();
 }
 
 }  // namespace
 
-class TextEntryTest : public EditorWindowTest {
+class TextEntryTest : public EditorWindowTest
+{
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     EditorWindowTest::SetUp();
     w = Open();
   }
   // Opens a box over a control bound to parameter index, prefilled with nothing.
-  HWND OpenBox(IControl* control, int paramIndex) {
+  HWND OpenBox(IControl* control, int paramIndex)
+  {
     IBounds rect(control->Bounds().left, control->Bounds().top, control->Bounds().left + 40,
                  control->Bounds().top + 16);
     IParameter* param = paramIndex >= 0 ? plugin->Parameter(paramIndex) : nullptr;
     editor->OpenTextEntry(control, control->TextStyle(), &rect, "", param);
     return editor->EntryWindow();
   }
-  bool BoxClosed() {
+  bool BoxClosed()
+  {
     return PumpUntil([this] { return editor->EntryWindow() == nullptr; });
   }
   HWND w = nullptr;
 };
 
-TEST_F(TextEntryTest, ContinuousBoxKeepsDigitsAndDropsLetters) {
+TEST_F(TextEntryTest, ContinuousBoxKeepsDigitsAndDropsLetters)
+{
   HWND box = OpenBox(knob, kLevelParam);
   ASSERT_NE(box, nullptr);
   Type(box, "12x");
@@ -51,14 +59,16 @@ TEST_F(TextEntryTest, ContinuousBoxKeepsDigitsAndDropsLetters) {
   EXPECT_EQ(BoxText(box), "12-.5");
 }
 
-TEST_F(TextEntryTest, IntegerBoxRefusesThePoint) {
+TEST_F(TextEntryTest, IntegerBoxRefusesThePoint)
+{
   HWND box = OpenBox(tuneKnob, kTuneParam);
   ASSERT_NE(box, nullptr);
   Type(box, "1.5");
   EXPECT_EQ(BoxText(box), "15");
 }
 
-TEST_F(TextEntryTest, ReturnCommitsOnTheNextTick) {
+TEST_F(TextEntryTest, ReturnCommitsOnTheNextTick)
+{
   HWND box = OpenBox(knob, kLevelParam);
   Type(box, "0.25");
   // Sent, not posted: pumping could run a timer tick before the check.
@@ -74,7 +84,8 @@ TEST_F(TextEntryTest, ReturnCommitsOnTheNextTick) {
   EXPECT_EQ(editor->EntryState(), EntryIdle);
 }
 
-TEST_F(TextEntryTest, TypedIntegerIsClampedAndNormalised) {
+TEST_F(TextEntryTest, TypedIntegerIsClampedAndNormalised)
+{
   HWND box = OpenBox(tuneKnob, kTuneParam);
   Type(box, "30");
   PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
@@ -83,7 +94,8 @@ TEST_F(TextEntryTest, TypedIntegerIsClampedAndNormalised) {
   EXPECT_DOUBLE_EQ(plugin->Parameter(kTuneParam)->Value(), 12.0);
 }
 
-TEST_F(TextEntryTest, SwitchTextMatchingNoDisplayTextCommitsZero) {
+TEST_F(TextEntryTest, SwitchTextMatchingNoDisplayTextCommitsZero)
+{
   plugin->Parameter(kSwitchParam)->SetValue(1.0);
   toggle->ApplyPlugValue(1.0);
   HWND box = OpenBox(toggle, kSwitchParam);
@@ -94,7 +106,8 @@ TEST_F(TextEntryTest, SwitchTextMatchingNoDisplayTextCommitsZero) {
   EXPECT_DOUBLE_EQ(plugin->Parameter(kSwitchParam)->Value(), 0.0);
 }
 
-TEST_F(TextEntryTest, ClickBesideTheBoxCommitsAndIsConsumed) {
+TEST_F(TextEntryTest, ClickBesideTheBoxCommitsAndIsConsumed)
+{
   HWND box = OpenBox(knob, kLevelParam);
   Type(box, "0.75");
   PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(160, 310));
@@ -105,7 +118,8 @@ TEST_F(TextEntryTest, ClickBesideTheBoxCommitsAndIsConsumed) {
   EXPECT_EQ(recorder->events, std::vector<std::string>{"up @160,310 "});
 }
 
-TEST_F(TextEntryTest, MovingTheFocusAwayCancels) {
+TEST_F(TextEntryTest, MovingTheFocusAwayCancels)
+{
   HWND box = OpenBox(knob, kLevelParam);
   Type(box, "0.75");
   SetFocus(frame);
@@ -116,7 +130,8 @@ TEST_F(TextEntryTest, MovingTheFocusAwayCancels) {
   EXPECT_EQ(GetFocus(), frame);  // the focus stays where the user put it
 }
 
-TEST_F(TextEntryTest, WheelCancelsAndIsConsumed) {
+TEST_F(TextEntryTest, WheelCancelsAndIsConsumed)
+{
   HWND box = OpenBox(knob, kLevelParam);
   Type(box, "0.75");
   RECT outer;
@@ -128,7 +143,8 @@ TEST_F(TextEntryTest, WheelCancelsAndIsConsumed) {
   EXPECT_TRUE(recorder->events.empty());
 }
 
-TEST_F(TextEntryTest, BoxWithoutParameterHandsItsTextToTheControl) {
+TEST_F(TextEntryTest, BoxWithoutParameterHandsItsTextToTheControl)
+{
   HWND box = OpenBox(recorder, -1);
   Type(box, "Kick 1.");
   PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
@@ -138,7 +154,8 @@ TEST_F(TextEntryTest, BoxWithoutParameterHandsItsTextToTheControl) {
   EXPECT_EQ(GetFocus(), w);  // keys belong to the editor again
 }
 
-TEST_F(TextEntryTest, AbortClosesWithoutCommitting) {
+TEST_F(TextEntryTest, AbortClosesWithoutCommitting)
+{
   HWND box = OpenBox(knob, kLevelParam);
   Type(box, "0.9");
   editor->AbortTextEntry();
@@ -146,7 +163,8 @@ TEST_F(TextEntryTest, AbortClosesWithoutCommitting) {
   EXPECT_DOUBLE_EQ(knob->Value(), 0.5);
 }
 
-TEST_F(TextEntryTest, OnlyOneBoxAtATime) {
+TEST_F(TextEntryTest, OnlyOneBoxAtATime)
+{
   HWND first = OpenBox(knob, kLevelParam);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(OpenBox(tuneKnob, kTuneParam), first);
@@ -159,7 +177,8 @@ TEST_F(TextEntryTest, OnlyOneBoxAtATime) {
   EXPECT_EQ(editor->EntryWindow(), nullptr);
 }
 
-TEST_F(TextEntryTest, ResizingClosesTheBoxOfTheDeletedControl) {
+TEST_F(TextEntryTest, ResizingClosesTheBoxOfTheDeletedControl)
+{
   HWND box = OpenBox(knob, kLevelParam);
   ASSERT_NE(box, nullptr);
   Type(box, "0.75");
@@ -171,7 +190,8 @@ TEST_F(TextEntryTest, ResizingClosesTheBoxOfTheDeletedControl) {
   EXPECT_TRUE(plugin->events.empty());
 }
 
-TEST_F(TextEntryTest, CloseWhileTheBoxHasJustRegainedTheFocusClosesTheEditor) {
+TEST_F(TextEntryTest, CloseWhileTheBoxHasJustRegainedTheFocusClosesTheEditor)
+{
   HWND box = OpenBox(knob, kLevelParam);
   SetFocus(frame);
   SetFocus(box);
@@ -189,7 +209,8 @@ TEST_F(TextEntryTest, CloseWhileTheBoxHasJustRegainedTheFocusClosesTheEditor) {
   EXPECT_EQ(PlaceInParent(again, inner), (WindowPlace{0, 0, kWidth, kHeight}));
 }
 
-TEST_F(TextEntryTest, EditorRepaintsAroundTheBoxAtMostEveryOtherTick) {
+TEST_F(TextEntryTest, EditorRepaintsAroundTheBoxAtMostEveryOtherTick)
+{
   HWND box = OpenBox(knob, kLevelParam);
   ASSERT_NE(box, nullptr);
   NextTicks(2);
@@ -205,7 +226,8 @@ TEST_F(TextEntryTest, EditorRepaintsAroundTheBoxAtMostEveryOtherTick) {
   ASSERT_TRUE(PumpUntil([this] { return editor->presented.size() == 2u; }));
 }
 
-TEST_F(TextEntryTest, BoxColoursComeFromTheControlStyle) {
+TEST_F(TextEntryTest, BoxColoursComeFromTheControlStyle)
+{
   ITextStyle style;
   style.entryBackground = IArgbColor(255, 10, 20, 30);
   style.entryForeground = IArgbColor(255, 200, 210, 220);
@@ -222,13 +244,16 @@ TEST_F(TextEntryTest, BoxColoursComeFromTheControlStyle) {
 
 // ---- choice menus ----
 
-class ChoiceMenuTest : public EditorWindowTest {
+class ChoiceMenuTest : public EditorWindowTest
+{
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     EditorWindowTest::SetUp();
     w = Open();
   }
-  IChoiceMenu* Show(IChoiceMenu* menu, const std::vector<WPARAM>& keys, std::string* ninth = nullptr) {
+  IChoiceMenu* Show(IChoiceMenu* menu, const std::vector<WPARAM>& keys, std::string* ninth = nullptr)
+  {
     ModalResponder responder("#32768", [keys, ninth](HWND popup) {
       if (ninth != nullptr) {
         HMENU shown = reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0));
@@ -244,10 +269,12 @@ protected:
   HWND w = nullptr;
 };
 
-TEST_F(ChoiceMenuTest, NumberedEntriesAndAChoiceInTheTopMenu) {
+TEST_F(ChoiceMenuTest, NumberedEntriesAndAChoiceInTheTopMenu)
+{
   IChoiceMenu menu;
   menu.numbering = 2;
-  for (int i = 1; i <= 10; ++i) menu.AddEntry(("entry " + std::to_string(i)).c_str());
+  for (int i = 1; i <= 10; ++i)
+    menu.AddEntry(("entry " + std::to_string(i)).c_str());
   std::string ninth;
   IChoiceMenu* chosen = Show(&menu, {VK_DOWN, VK_DOWN, VK_RETURN}, &ninth);
   EXPECT_EQ(ninth, "09: entry 9");
@@ -255,7 +282,8 @@ TEST_F(ChoiceMenuTest, NumberedEntriesAndAChoiceInTheTopMenu) {
   EXPECT_EQ(menu.chosenIndex, 1);
 }
 
-TEST_F(ChoiceMenuTest, FirstEntryCanBeChosen) {
+TEST_F(ChoiceMenuTest, FirstEntryCanBeChosen)
+{
   IChoiceMenu menu;
   menu.AddEntry("off");
   menu.AddEntry("on", ChoiceChecked);
@@ -265,7 +293,8 @@ TEST_F(ChoiceMenuTest, FirstEntryCanBeChosen) {
 
 // A separator, bare or holding a submenu that is never shown, shifts no
 // later choice.
-TEST_F(ChoiceMenuTest, ThirdEntryOfASubmenuAnswersTheSubmenu) {
+TEST_F(ChoiceMenuTest, ThirdEntryOfASubmenuAnswersTheSubmenu)
+{
   for (bool submenuOnSeparator : {false, true}) {
     SCOPED_TRACE(submenuOnSeparator ? "separator holds a submenu" : "bare separator");
     IChoiceMenu menu;
@@ -295,7 +324,8 @@ TEST_F(ChoiceMenuTest, ThirdEntryOfASubmenuAnswersTheSubmenu) {
   }
 }
 
-TEST_F(ChoiceMenuTest, EscapeAnswersNullAndChangesNothing) {
+TEST_F(ChoiceMenuTest, EscapeAnswersNullAndChangesNothing)
+{
   IChoiceMenu menu;
   menu.AddEntry("a");
   menu.AddEntry("b");
@@ -303,7 +333,8 @@ TEST_F(ChoiceMenuTest, EscapeAnswersNullAndChangesNothing) {
   EXPECT_EQ(menu.chosenIndex, -1);
 }
 
-TEST_F(ChoiceMenuTest, MenuForgetsThePointerCapture) {
+TEST_F(ChoiceMenuTest, MenuForgetsThePointerCapture)
+{
   PostMessageA(w, WM_RBUTTONDOWN, MK_RBUTTON, Point(45, 45));
   PumpPosted();
   ASSERT_EQ(editor->CapturedControl(), knobIndex);
@@ -318,14 +349,16 @@ TEST_F(ChoiceMenuTest, MenuForgetsThePointerCapture) {
 namespace {
 
 // Presses a button of the dialog and remembers what the dialog showed.
-struct DialogAnswer {
+struct DialogAnswer
+{
   int button;
   std::string title;
   HWND owner = nullptr;
   int shown = 0;
 };
 
-std::function<void(HWND)> Press(DialogAnswer* answer) {
+std::function<void(HWND)> Press(DialogAnswer* answer)
+{
   return [answer](HWND dialog) {
     char title[128] = {};
     GetWindowTextA(dialog, title, sizeof title);
@@ -338,7 +371,8 @@ std::function<void(HWND)> Press(DialogAnswer* answer) {
 
 }  // namespace
 
-TEST_F(EditorWindowTest, MessageBoxBelongsToTheHostsTopLevelWindow) {
+TEST_F(EditorWindowTest, MessageBoxBelongsToTheHostsTopLevelWindow)
+{
   Open();
   EXPECT_EQ(editor->FindMainWindow(), host);
   DialogAnswer answer{IDNO, ""};
@@ -352,14 +386,16 @@ TEST_F(EditorWindowTest, MessageBoxBelongsToTheHostsTopLevelWindow) {
   EXPECT_EQ(answer.owner, host);
 }
 
-TEST_F(EditorWindowTest, MainWindowStaysKnownAfterTheEditorCloses) {
+TEST_F(EditorWindowTest, MainWindowStaysKnownAfterTheEditorCloses)
+{
   Open();
   EXPECT_EQ(editor->FindMainWindow(), host);
   editor->CloseEditorWindow();
   EXPECT_EQ(editor->FindMainWindow(), host);  // cached
 }
 
-TEST_F(EditorWindowTest, DeclinedWebAddressOpensNothingAndShowsNoError) {
+TEST_F(EditorWindowTest, DeclinedWebAddressOpensNothingAndShowsNoError)
+{
   Open();
   DialogAnswer answer{IDNO, ""};
   bool opened;
@@ -372,7 +408,8 @@ TEST_F(EditorWindowTest, DeclinedWebAddressOpensNothingAndShowsNoError) {
   EXPECT_EQ(answer.title, "Visit");
 }
 
-TEST_F(EditorWindowTest, ColourChooserShowsThePromptAndKeepsAlpha) {
+TEST_F(EditorWindowTest, ColourChooserShowsThePromptAndKeepsAlpha)
+{
   IArgbColor colour(128, 10, 200, 30);
   EXPECT_FALSE(editor->ChooseColour(&colour, "Pick"));  // no window
   Open();
@@ -395,7 +432,8 @@ TEST_F(EditorWindowTest, ColourChooserShowsThePromptAndKeepsAlpha) {
   EXPECT_EQ(cancel.shown, 1);
 }
 
-TEST_F(EditorWindowTest, FileChooserRefusesWhatItsBuffersCannotHold) {
+TEST_F(EditorWindowTest, FileChooserRefusesWhatItsBuffersCannotHold)
+{
   std::string file = "kick.wav", folder = "C:\\";
   editor->ChooseFile(file, 0, folder, "wav");
   EXPECT_EQ(file, "");  // no window
@@ -412,7 +450,8 @@ TEST_F(EditorWindowTest, FileChooserRefusesWhatItsBuffersCannotHold) {
   EXPECT_EQ(file, "");
 }
 
-TEST_F(EditorWindowTest, SaveChooserAddsTheDefaultExtensionAndReportsTheFolder) {
+TEST_F(EditorWindowTest, SaveChooserAddsTheDefaultExtensionAndReportsTheFolder)
+{
   Open();
   char temp[MAX_PATH] = {};
   GetTempPathA(sizeof temp, temp);
@@ -439,7 +478,8 @@ TEST_F(EditorWindowTest, SaveChooserAddsTheDefaultExtensionAndReportsTheFolder) 
   EXPECT_EQ(start, desktop);  // an empty folder starts at the desktop
 }
 
-TEST_F(EditorWindowTest, FoldersEndWithABackslash) {
+TEST_F(EditorWindowTest, FoldersEndWithABackslash)
+{
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, sizeof path);
   std::string plugin, hostFolder, desktop;

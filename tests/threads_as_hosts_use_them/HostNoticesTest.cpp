@@ -19,8 +19,7 @@
 #include "tests/instrument_support/TamblorHarness.h"
 #include "tests/support/LockWaitWatch.h"
 
-namespace
-{
+namespace {
 const IPointerState kLeft{true, false, false, false, false};
 constexpr int kLevelX = 262, kLevelY = 200;  // the LEVEL knob
 constexpr int kLearnedCc = 21;
@@ -59,23 +58,23 @@ TEST(HostNotices, NoNotificationReachesTheHostWhilePlugLockIsHeld)
   ResetControllerBindings();
   controllerBindings[Tamblor::kLevel].store(kLearnedCc);
   const Case cases[] = {
-    {"a drag", [](TamblorHarness& h) { DragLevel(h.plug->Editor()); }, "baae", 0},
-    {"a drag inside the caller's plugLock",
-     [](TamblorHarness& h) {
-       std::lock_guard<IReentrantLock> hold(h.plug->plugLock);
-       DragLevel(h.plug->Editor());
-     },
-     "baae", 0},
-    {"a learned controller and a block", &PlayLearnedController, "a", 1},
-    {"a block", [](TamblorHarness& h) {
-       std::vector<double> l(64), r(64);
-       h.Process64(64, l.data(), r.data());
-       h.Process64(64, l.data(), r.data());
-     },
-     "", 2},
+      {"a drag", [](TamblorHarness& h) { DragLevel(h.plug->Editor()); }, "baae", 0},
+      {"a drag inside the caller's plugLock",
+       [](TamblorHarness& h) {
+         std::lock_guard<IReentrantLock> hold(h.plug->plugLock);
+         DragLevel(h.plug->Editor());
+       },
+       "baae", 0},
+      {"a learned controller and a block", &PlayLearnedController, "a", 1},
+      {"a block",
+       [](TamblorHarness& h) {
+         std::vector<double> l(64), r(64);
+         h.Process64(64, l.data(), r.data());
+         h.Process64(64, l.data(), r.data());
+       },
+       "", 2},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     TamblorHarness h(48000, 64);
     c.act(h);
     const RecordedHost host = h.Host();
@@ -86,8 +85,7 @@ TEST(HostNotices, NoNotificationReachesTheHostWhilePlugLockIsHeld)
   ResetControllerBindings();
 }
 
-namespace
-{
+namespace {
 // A host that forwards audioMasterAutomate to its GUI thread and waits there
 // for the parameter's display text. If the thread that automates still held
 // plugLock, the GUI thread would wait for it for ever; the watch sees that
@@ -145,8 +143,7 @@ private:
   void Serve()
   {
     std::unique_lock<std::mutex> hold(lock);
-    for (;;)
-    {
+    for (;;) {
       wake.wait(hold, [&] { return stop || request >= 0; });
       if (stop)
         return;
@@ -185,11 +182,10 @@ TEST(HostNotices, AHostThatForwardsAutomationAndWaitsForADisplayNeverDeadlocks)
     void (*act)(TamblorHarness&);
     const char* display;
   } cases[] = {
-    {"a drag on the editor's thread", [](TamblorHarness& h) { DragLevel(h.plug->Editor()); }, "0.6000"},
-    {"a learned controller on the audio thread", &PlayLearnedController, "0.7874"},
+      {"a drag on the editor's thread", [](TamblorHarness& h) { DragLevel(h.plug->Editor()); }, "0.6000"},
+      {"a learned controller on the audio thread", &PlayLearnedController, "0.7874"},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     TamblorHarness h(48000, 64);
     std::thread::id actor;
     {

@@ -22,8 +22,7 @@ TEST(ThreadsAsHostsUseThem, AutomationAudioAndEditorTogether)
 
   std::thread audio([&] {
     std::vector<double> l(256), r(256);
-    for (int block = 0; block < 4000; ++block)
-    {
+    for (int block = 0; block < 4000; ++block) {
       if (block % 16 == 0)
         h.NoteOn(block % 256);
       h.Process64(256, l.data(), r.data());
@@ -34,8 +33,7 @@ TEST(ThreadsAsHostsUseThem, AutomationAudioAndEditorTogether)
     stop = true;
   });
   std::thread automation([&] {
-    for (int i = 0; !stop; ++i)
-    {
+    for (int i = 0; !stop; ++i) {
       h.SetParameter(i % 9, static_cast<float>((i % 100) / 100.0));
       h.Controller(20 + i % 3, i % 128);
     }
@@ -44,8 +42,7 @@ TEST(ThreadsAsHostsUseThem, AutomationAudioAndEditorTogether)
   // This thread plays the editor's: gestures, dirty collection and painting.
   const IPointerState left{true, false, false, false, false};
   const IBounds whole(0, 0, editor->Width(), editor->Height());
-  for (int i = 0; !stop; ++i)
-  {
+  for (int i = 0; !stop; ++i) {
     editor->RoutePointerDown(262, 200, &left);
     editor->RoutePointerDrag(262, 200 - i % 40, &left);
     editor->RoutePointerUp(262, 200 - i % 40, &left);
@@ -61,8 +58,7 @@ TEST(ThreadsAsHostsUseThem, AutomationAudioAndEditorTogether)
   automation.join();
   EXPECT_TRUE(finite);
 
-  for (int c = 0; c < editor->ControlCount(); ++c)
-  {
+  for (int c = 0; c < editor->ControlCount(); ++c) {
     IControl* control = editor->Control(c);
     if (control->ParamIndex() < 0)
       continue;

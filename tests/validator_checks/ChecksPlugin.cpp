@@ -19,39 +19,39 @@
 enum class Fault
 {
   None,
-  NanAfterNote,           // a NaN shortly after each note-on
-  NanInLastSample,        // a NaN in the last frame of every block
-  UnwrittenLastFrame,     // the last frame of every block left as it was
-  UnwrittenChannel1,      // a mono voice that never writes the second output
-  WritesPastBlockEnd,     // one sample too many on channel 1
-  WritesBeforeBuffer,     // one sample before the start of channel 0
-  SubnormalAfterNote,     // a subnormal sample shortly after each note-on
-  ParameterAboveOne,      // getParameter answers in its own units, above 1
-  UnterminatedName,       // the effect name copied without its zero
-  OverlongDisplay,        // a parameter display longer than any host buffer
-  ChunkDropsParameter,    // effSetChunk restores only the first parameter
-  ChunkCountsSaves,       // every effGetChunk writes different bytes
-  ParameterDrifts,        // getParameter answers a little less than was set
-  DisplayFollowsLocale,   // display texts printed with the C library's locale
-  AllocatesInProcess,     // a heap block per process call, kept until close
-  FreesInProcess,         // releases in process what resume allocated
-  AllocatesInEvents,      // a heap block per effProcessEvents, kept until close
+  NanAfterNote,                // a NaN shortly after each note-on
+  NanInLastSample,             // a NaN in the last frame of every block
+  UnwrittenLastFrame,          // the last frame of every block left as it was
+  UnwrittenChannel1,           // a mono voice that never writes the second output
+  WritesPastBlockEnd,          // one sample too many on channel 1
+  WritesBeforeBuffer,          // one sample before the start of channel 0
+  SubnormalAfterNote,          // a subnormal sample shortly after each note-on
+  ParameterAboveOne,           // getParameter answers in its own units, above 1
+  UnterminatedName,            // the effect name copied without its zero
+  OverlongDisplay,             // a parameter display longer than any host buffer
+  ChunkDropsParameter,         // effSetChunk restores only the first parameter
+  ChunkCountsSaves,            // every effGetChunk writes different bytes
+  ParameterDrifts,             // getParameter answers a little less than was set
+  DisplayFollowsLocale,        // display texts printed with the C library's locale
+  AllocatesInProcess,          // a heap block per process call, kept until close
+  FreesInProcess,              // releases in process what resume allocated
+  AllocatesInEvents,           // a heap block per effProcessEvents, kept until close
   AllocatesInParameterChange,  // calloc and free in every setParameter
-  AllocatesInDisplay,     // healthy: a heap block per display text (GUI thread work)
-  ParseIgnoresLocale,     // displays follow the locale, text-to-value reads only a '.'
-  ChunkTextFollowsLocale, // the chunk is text written and read with the locale
-  SetChunkAnswersZero,    // healthy: effSetChunk restores all, then answers 0
-  SetChunkZeroDrops,      // effSetChunk restores only the first parameter and answers 0
-  ChunkQuantisesValues,   // healthy: the chunk keeps 16 bits of every value
-  StoresRawValues,        // healthy: keeps values outside 0..1 as sent, plays them clamped
-  RawValuesReachAudio,    // keeps values outside 0..1 and plays them so
-  OversizedBlockUnwritten,// renders no more frames than effSetBlockSize announced
-  ReopenLeaksEditor,      // healthy: a second effEditOpen without close keeps the first window
-  EditorLeavesWindow,     // effEditClose leaves the editor window in the parent
-  XErrorInEditor,         // effEditOpen maps window None (an X error)
-  CrashesInProcess,       // writes through a null pointer in the fifth process call
-  SharedParameterScratch, // setParameter passes index and value through shared members
-  HangsInProcess,         // spins forever in the fifth process call
+  AllocatesInDisplay,          // healthy: a heap block per display text (GUI thread work)
+  ParseIgnoresLocale,          // displays follow the locale, text-to-value reads only a '.'
+  ChunkTextFollowsLocale,      // the chunk is text written and read with the locale
+  SetChunkAnswersZero,         // healthy: effSetChunk restores all, then answers 0
+  SetChunkZeroDrops,           // effSetChunk restores only the first parameter and answers 0
+  ChunkQuantisesValues,        // healthy: the chunk keeps 16 bits of every value
+  StoresRawValues,             // healthy: keeps values outside 0..1 as sent, plays them clamped
+  RawValuesReachAudio,         // keeps values outside 0..1 and plays them so
+  OversizedBlockUnwritten,     // renders no more frames than effSetBlockSize announced
+  ReopenLeaksEditor,           // healthy: a second effEditOpen without close keeps the first window
+  EditorLeavesWindow,          // effEditClose leaves the editor window in the parent
+  XErrorInEditor,              // effEditOpen maps window None (an X error)
+  CrashesInProcess,            // writes through a null pointer in the fifth process call
+  SharedParameterScratch,      // setParameter passes index and value through shared members
+  HangsInProcess,              // spins forever in the fifth process call
 };
 
 #ifndef CHECKS_FAULT
@@ -107,19 +107,23 @@ struct ChecksPlugin
 intptr_t OpenEditor(ChecksPlugin* plugin, void* parent)
 {
 #ifdef _WIN32
-  if (plugin->editorWindow && kFault != Fault::ReopenLeaksEditor) DestroyWindow(static_cast<HWND>(plugin->editorWindow));
+  if (plugin->editorWindow && kFault != Fault::ReopenLeaksEditor)
+    DestroyWindow(static_cast<HWND>(plugin->editorWindow));
   plugin->editorWindow = CreateWindowExA(0, "STATIC", "Checks", WS_CHILD | WS_VISIBLE, 0, 0, 240, 120,
                                          static_cast<HWND>(parent), nullptr, GetModuleHandleA(nullptr), nullptr);
   return plugin->editorWindow ? 1 : 0;
 #elif defined(CHECKS_X11)
-  if (!plugin->editorDisplay) plugin->editorDisplay = XOpenDisplay(nullptr);
+  if (!plugin->editorDisplay)
+    plugin->editorDisplay = XOpenDisplay(nullptr);
   Display* display = static_cast<Display*>(plugin->editorDisplay);
-  if (!display) return 0;
+  if (!display)
+    return 0;
   if (plugin->editorWindow && kFault != Fault::ReopenLeaksEditor)
     XDestroyWindow(display, reinterpret_cast<uintptr_t>(plugin->editorWindow));
   Window window = XCreateSimpleWindow(display, reinterpret_cast<uintptr_t>(parent), 0, 0, 240, 120, 0, 0, 0);
   XMapWindow(display, window);
-  if (kFault == Fault::XErrorInEditor) XMapWindow(display, None);
+  if (kFault == Fault::XErrorInEditor)
+    XMapWindow(display, None);
   XSync(display, False);
   plugin->editorWindow = reinterpret_cast<void*>(static_cast<uintptr_t>(window));
   return 1;
@@ -137,7 +141,8 @@ void CloseEditor(ChecksPlugin* plugin)
     return;
   }
 #ifdef _WIN32
-  if (plugin->editorWindow) DestroyWindow(static_cast<HWND>(plugin->editorWindow));
+  if (plugin->editorWindow)
+    DestroyWindow(static_cast<HWND>(plugin->editorWindow));
 #elif defined(CHECKS_X11)
   Display* display = static_cast<Display*>(plugin->editorDisplay);
   if (display && plugin->editorWindow) {
@@ -151,17 +156,22 @@ void CloseEditor(ChecksPlugin* plugin)
 void CloseDisplay(ChecksPlugin* plugin)
 {
 #if defined(CHECKS_X11) && !defined(_WIN32)
-  if (plugin->editorDisplay) XCloseDisplay(static_cast<Display*>(plugin->editorDisplay));
+  if (plugin->editorDisplay)
+    XCloseDisplay(static_cast<Display*>(plugin->editorDisplay));
 #endif
   plugin->editorDisplay = nullptr;
 }
 
-ChecksPlugin* Self(AEffect* effect) { return static_cast<ChecksPlugin*>(effect->object); }
+ChecksPlugin* Self(AEffect* effect)
+{
+  return static_cast<ChecksPlugin*>(effect->object);
+}
 
 // Through a volatile pointer, so the optimiser cannot drop the allocation.
 void Keep(ChecksPlugin* plugin)
 {
-  if (plugin->keptCount == kMaxKept) return;
+  if (plugin->keptCount == kMaxKept)
+    return;
   float* volatile block = new float[64];
   block[0] = 1.0f;
   plugin->kept[plugin->keptCount++] = block;
@@ -169,14 +179,16 @@ void Keep(ChecksPlugin* plugin)
 
 void ReleaseKept(ChecksPlugin* plugin)
 {
-  while (plugin->keptCount > 0) delete[] static_cast<float*>(plugin->kept[--plugin->keptCount]);
+  while (plugin->keptCount > 0)
+    delete[] static_cast<float*>(plugin->kept[--plugin->keptCount]);
 }
 
 constexpr bool kKeepsRawValues = kFault == Fault::StoresRawValues || kFault == Fault::RawValuesReachAudio;
 
 float Sanitised(float value)
 {
-  if (!(value >= 0.0f)) return 0.0f;  // also NaN
+  if (!(value >= 0.0f))
+    return 0.0f;  // also NaN
   return value > 1.0f ? 1.0f : value;
 }
 
@@ -194,8 +206,10 @@ void FormatPercent(float value, char* out)
 bool ParsePercent(const char* text, float* out)
 {
   int value = 0, digits = 0;
-  for (; *text >= '0' && *text <= '9' && digits < 4; ++text, ++digits) value = value * 10 + (*text - '0');
-  if (digits == 0) return false;
+  for (; *text >= '0' && *text <= '9' && digits < 4; ++text, ++digits)
+    value = value * 10 + (*text - '0');
+  if (digits == 0)
+    return false;
   float percent = static_cast<float>(value);
   // A hand-written parser that knows only the decimal point.
   if (kFault == Fault::ParseIgnoresLocale && *text == '.' && text[1] >= '0' && text[1] <= '9')
@@ -233,7 +247,10 @@ void CopyText(void* ptr, const char* text, size_t capacity)
   std::snprintf(static_cast<char*>(ptr), capacity, "%s", text);
 }
 
-void CopyTextUnterminated(void* ptr, const char* text) { std::memcpy(ptr, text, std::strlen(text)); }
+void CopyTextUnterminated(void* ptr, const char* text)
+{
+  std::memcpy(ptr, text, std::strlen(text));
+}
 
 intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
@@ -247,7 +264,8 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
       delete plugin;
       return 0;
     case effEditGetRect:
-      if (!ptr) return 0;
+      if (!ptr)
+        return 0;
       *static_cast<ERect**>(ptr) = &plugin->editorRect;
       return 1;
     case effEditOpen:
@@ -257,24 +275,29 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
       return 1;
     case effGetProgramName:
     case effGetProgramNameIndexed:
-      if (!ptr || (opcode == effGetProgramNameIndexed && index != 0)) return 0;
+      if (!ptr || (opcode == effGetProgramNameIndexed && index != 0))
+        return 0;
       CopyText(ptr, "Default", 24);
       return 1;
     case effGetParamName:
-      if (ptr && validParam) CopyText(ptr, kParamNames[index], 32);
+      if (ptr && validParam)
+        CopyText(ptr, kParamNames[index], 32);
       return 0;
     case effGetParamLabel:
-      if (ptr && validParam) CopyText(ptr, "%", 32);
+      if (ptr && validParam)
+        CopyText(ptr, "%", 32);
       return 0;
     case effGetParamDisplay:
-      if (ptr && validParam) FormatPercent(plugin->params[index], static_cast<char*>(ptr));
+      if (ptr && validParam)
+        FormatPercent(plugin->params[index], static_cast<char*>(ptr));
       if (kFault == Fault::AllocatesInDisplay) {
         char* volatile copy = static_cast<char*>(std::malloc(64));
         std::free(copy);
       }
       return 0;
     case effString2Parameter:
-      if (!ptr || !validParam) return 0;
+      if (!ptr || !validParam)
+        return 0;
       return ParsePercent(static_cast<const char*>(ptr), &plugin->params[index]) ? 1 : 0;
     case effSetSampleRate:
       plugin->sampleRate = opt > 0.0f ? opt : 44100.0;
@@ -285,33 +308,44 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
     case effMainsChanged:
       plugin->envelope = 0.0;
       plugin->pendingFrame = -1;
-      if (kFault == Fault::FreesInProcess && value) Keep(plugin);
+      if (kFault == Fault::FreesInProcess && value)
+        Keep(plugin);
       return 0;
     case effGetChunk:
-      if (!ptr) return 0;
-      if (kFault == Fault::ChunkTextFollowsLocale) return SaveTextChunk(plugin, ptr);
+      if (!ptr)
+        return 0;
+      if (kFault == Fault::ChunkTextFollowsLocale)
+        return SaveTextChunk(plugin, ptr);
       std::memcpy(plugin->chunk, plugin->params, sizeof plugin->params);
       plugin->chunk[kParams] = kFault == Fault::ChunkCountsSaves ? static_cast<float>(++plugin->saves) : 0.0f;
       *static_cast<void**>(ptr) = plugin->chunk;
       return sizeof plugin->chunk;
     case effSetChunk:
-      if (ptr && kFault == Fault::ChunkTextFollowsLocale) return LoadTextChunk(plugin, static_cast<const char*>(ptr));
-      if (!ptr || value != static_cast<intptr_t>(sizeof plugin->chunk)) return 0;
-      if (kFault == Fault::ChunkQuantisesValues) return LoadQuantisedChunk(plugin, static_cast<const float*>(ptr));
+      if (ptr && kFault == Fault::ChunkTextFollowsLocale)
+        return LoadTextChunk(plugin, static_cast<const char*>(ptr));
+      if (!ptr || value != static_cast<intptr_t>(sizeof plugin->chunk))
+        return 0;
+      if (kFault == Fault::ChunkQuantisesValues)
+        return LoadQuantisedChunk(plugin, static_cast<const float*>(ptr));
       std::memcpy(plugin->params, ptr,
                   kFault == Fault::ChunkDropsParameter || kFault == Fault::SetChunkZeroDrops ? sizeof(float)
-                                                                                              : sizeof plugin->params);
-      for (float& p : plugin->params) p = Sanitised(p);
+                                                                                             : sizeof plugin->params);
+      for (float& p : plugin->params)
+        p = Sanitised(p);
       return kFault == Fault::SetChunkAnswersZero || kFault == Fault::SetChunkZeroDrops ? 0 : 1;
     case effProcessEvents: {
       const VstEvents* events = static_cast<const VstEvents*>(ptr);
-      if (!events) return 0;
-      if (kFault == Fault::AllocatesInEvents) Keep(plugin);
+      if (!events)
+        return 0;
+      if (kFault == Fault::AllocatesInEvents)
+        Keep(plugin);
       for (int i = 0; i < events->numEvents; ++i) {
         const VstEvent* event = events->events[i];
-        if (!event || event->type != kVstMidiType) continue;
+        if (!event || event->type != kVstMidiType)
+          continue;
         const VstMidiEvent* midi = reinterpret_cast<const VstMidiEvent*>(event);
-        if ((midi->midiData[0] & 0xF0) != 0x90 || midi->midiData[2] == 0) continue;
+        if ((midi->midiData[0] & 0xF0) != 0x90 || midi->midiData[2] == 0)
+          continue;
         double frequency = 440.0 * std::pow(2.0, ((midi->midiData[1] & 127) - 69) / 12.0);
         plugin->pendingFrame = midi->deltaFrames;
         plugin->pendingStep = 2.0 * 3.141592653589793 * frequency / plugin->sampleRate;
@@ -319,12 +353,15 @@ intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, i
       return 1;
     }
     case effGetEffectName:
-      if (ptr && kFault == Fault::UnterminatedName) CopyTextUnterminated(ptr, "Checks");
-      else if (ptr) CopyText(ptr, "Checks", 32);
+      if (ptr && kFault == Fault::UnterminatedName)
+        CopyTextUnterminated(ptr, "Checks");
+      else if (ptr)
+        CopyText(ptr, "Checks", 32);
       return ptr ? 1 : 0;
     case effGetVendorString:
     case effGetProductString:
-      if (ptr) CopyText(ptr, "Tamblor checks", 64);
+      if (ptr)
+        CopyText(ptr, "Tamblor checks", 64);
       return ptr ? 1 : 0;
     case effGetPlugCategory:
       return kPlugCategSynth;
@@ -343,7 +380,8 @@ void VST_CALLCONV SetParameter(AEffect* effect, int32_t index, float value)
     void* volatile scratch = std::calloc(16, 4);
     std::free(scratch);
   }
-  if (index < 0 || index >= kParams) return;
+  if (index < 0 || index >= kParams)
+    return;
   ChecksPlugin* plugin = Self(effect);
   if (kFault == Fault::SharedParameterScratch) {
     // Fine while one thread calls; a second one overwrites the pending pair.
@@ -358,10 +396,13 @@ void VST_CALLCONV SetParameter(AEffect* effect, int32_t index, float value)
 
 float VST_CALLCONV GetParameter(AEffect* effect, int32_t index)
 {
-  if (index < 0 || index >= kParams) return 0.0f;
+  if (index < 0 || index >= kParams)
+    return 0.0f;
   const float value = Self(effect)->params[index];
-  if (kFault == Fault::ParameterAboveOne && index == 1) return value + 1.0f;
-  if (kFault == Fault::ParameterDrifts) return value * 0.999f;
+  if (kFault == Fault::ParameterAboveOne && index == 1)
+    return value + 1.0f;
+  if (kFault == Fault::ParameterDrifts)
+    return value * 0.999f;
   return value;
 }
 
@@ -369,25 +410,32 @@ float VST_CALLCONV GetParameter(AEffect* effect, int32_t index)
 template <typename T>
 T Damaged(T sample, int frame, int frames, int framesSinceNote)
 {
-  if (kFault == Fault::NanAfterNote && framesSinceNote == 3) return std::numeric_limits<T>::quiet_NaN();
-  if (kFault == Fault::SubnormalAfterNote && framesSinceNote == 3) return std::numeric_limits<T>::denorm_min();
-  if (kFault == Fault::NanInLastSample && frame == frames - 1) return std::numeric_limits<T>::quiet_NaN();
+  if (kFault == Fault::NanAfterNote && framesSinceNote == 3)
+    return std::numeric_limits<T>::quiet_NaN();
+  if (kFault == Fault::SubnormalAfterNote && framesSinceNote == 3)
+    return std::numeric_limits<T>::denorm_min();
+  if (kFault == Fault::NanInLastSample && frame == frames - 1)
+    return std::numeric_limits<T>::quiet_NaN();
   return sample;
 }
 
 template <typename T>
 void WriteOutsideTheBlock(T** outputs, int32_t frames)
 {
-  if (kFault == Fault::WritesPastBlockEnd) outputs[1][frames] = T(0.25);
-  if (kFault == Fault::WritesBeforeBuffer) outputs[0][-1] = T(0.25);
+  if (kFault == Fault::WritesPastBlockEnd)
+    outputs[1][frames] = T(0.25);
+  if (kFault == Fault::WritesBeforeBuffer)
+    outputs[0][-1] = T(0.25);
 }
 
 template <typename T>
 void Render(AEffect* effect, T** outputs, int32_t frames)
 {
   ChecksPlugin* plugin = Self(effect);
-  if (kFault == Fault::AllocatesInProcess) Keep(plugin);
-  if (kFault == Fault::FreesInProcess) ReleaseKept(plugin);
+  if (kFault == Fault::AllocatesInProcess)
+    Keep(plugin);
+  if (kFault == Fault::FreesInProcess)
+    ReleaseKept(plugin);
   if (kFault == Fault::CrashesInProcess && ++plugin->processCalls == 5) {
     // A stale pointer just past null, as a freed voice table leaves behind.
     T* volatile nowhere = reinterpret_cast<T*>(uintptr_t{16});
@@ -405,8 +453,10 @@ void Render(AEffect* effect, T** outputs, int32_t frames)
   const float decay = kFault == Fault::RawValuesReachAudio ? plugin->params[1] : Sanitised(plugin->params[1]);
   const double decayPerFrame = std::exp(-1.0 / (plugin->sampleRate * (0.02 + decay)));
   int last = frames;
-  if (kFault == Fault::UnwrittenLastFrame) last = frames > 0 ? frames - 1 : 0;
-  if (kFault == Fault::OversizedBlockUnwritten && last > plugin->blockSize) last = plugin->blockSize;
+  if (kFault == Fault::UnwrittenLastFrame)
+    last = frames > 0 ? frames - 1 : 0;
+  if (kFault == Fault::OversizedBlockUnwritten && last > plugin->blockSize)
+    last = plugin->blockSize;
   for (int i = 0; i < last; ++i) {
     if (i == plugin->pendingFrame) {
       plugin->envelope = 1.0;
@@ -418,7 +468,8 @@ void Render(AEffect* effect, T** outputs, int32_t frames)
     plugin->phase = std::fmod(plugin->phase + plugin->step, 2.0 * 3.141592653589793);
     plugin->envelope *= decayPerFrame;
     // Far below audibility the tail stops, before it could turn subnormal.
-    if (plugin->envelope < 1e-7) plugin->envelope = 0.0;
+    if (plugin->envelope < 1e-7)
+      plugin->envelope = 0.0;
     outputs[0][i] = Damaged(static_cast<T>(sample), i, frames, plugin->framesSinceNote);
     if (kFault != Fault::UnwrittenChannel1)
       outputs[1][i] = Damaged(static_cast<T>(sample), i, frames, plugin->framesSinceNote);

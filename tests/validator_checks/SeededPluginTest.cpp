@@ -26,7 +26,8 @@ std::string BesideThisProgram(const char* fileName)
   GetModuleFileNameA(nullptr, path, sizeof path - 1);
   const char separator = '\\';
 #else
-  if (readlink("/proc/self/exe", path, sizeof path - 1) < 0) return fileName;
+  if (readlink("/proc/self/exe", path, sizeof path - 1) < 0)
+    return fileName;
   const char separator = '/';
 #endif
   std::string full(path);
@@ -46,7 +47,8 @@ SuiteRun Validate(const char* fileName, int level, const std::vector<std::string
   hostkit::PluginModule module;
   std::string error;
   EXPECT_TRUE(module.Load(BesideThisProgram(fileName), &error)) << error;
-  if (!module.Entry()) return run;
+  if (!module.Entry())
+    return run;
   ValidateOptions options;
   options.level = level;
   options.seed = 3;
@@ -60,7 +62,8 @@ SuiteRun Validate(const char* fileName, int level, const std::vector<std::string
 const TestResult* Find(const SuiteRun& run, const std::string& name)
 {
   for (const TestResult& result : run.results)
-    if (result.name == name) return &result;
+    if (result.name == name)
+      return &result;
   return nullptr;
 }
 
@@ -75,7 +78,8 @@ bool EditorsCanOpen()
 bool AnyMatches(const std::vector<std::string>& lines, const char* pattern)
 {
   for (const std::string& line : lines)
-    if (std::regex_search(line, std::regex(pattern))) return true;
+    if (std::regex_search(line, std::regex(pattern)))
+      return true;
   return false;
 }
 
@@ -115,7 +119,8 @@ TEST(SeededPlugins, FaultsFailTheTestsThatLookForThem)
       {CHECKS_SUBNORMAL_PLUGIN, "audio-processing", "frame [0-9]+: subnormal"},
       {CHECKS_PARAMETER_ABOVE_ONE_PLUGIN, "plugin-info", "param 1: getParameter answers [0-9.]+, outside 0\\.\\.1"},
       {CHECKS_PARAMETER_ABOVE_ONE_PLUGIN, "automation", "param 1: getParameter answers [0-9.]+, outside 0\\.\\.1"},
-      {CHECKS_PARAMETER_ABOVE_ONE_PLUGIN, "parameter-fuzzing", "param 1: getParameter answers [0-9.]+, outside 0\\.\\.1"},
+      {CHECKS_PARAMETER_ABOVE_ONE_PLUGIN, "parameter-fuzzing",
+       "param 1: getParameter answers [0-9.]+, outside 0\\.\\.1"},
       {CHECKS_UNTERMINATED_NAME_PLUGIN, "plugin-info", "effect name: no terminating zero"},
       {CHECKS_OVERLONG_DISPLAY_PLUGIN, "plugin-info", "param 0 display: [0-9]+ bytes long"},
       {CHECKS_OVERLONG_DISPLAY_PLUGIN, "parameter-fuzzing", "param 0 display: [0-9]+ bytes long"},
@@ -123,23 +128,34 @@ TEST(SeededPlugins, FaultsFailTheTestsThatLookForThem)
       {CHECKS_SET_CHUNK_ZERO_DROPS_PLUGIN, "state-restoration",
        "program chunk: param 1: restored .* \\(effSetChunk answered 0\\)"},
       {CHECKS_CHUNK_COUNTS_SAVES_PLUGIN, "state-restoration", "second save differs from the first.*every later save"},
-      {CHECKS_PARAMETER_DRIFTS_PLUGIN, "state-restoration", "parameters saved and restored 20 times: param [0-9]+: restored"},
+      {CHECKS_PARAMETER_DRIFTS_PLUGIN, "state-restoration",
+       "parameters saved and restored 20 times: param [0-9]+: restored"},
       {CHECKS_PARSE_IGNORES_LOCALE_PLUGIN, "decimal-comma-locale",
-       "param [0-9]: its display \"[0-9]+,[0-9]\" given back as text gives [0-9.]+ under .*, but \"[0-9]+\\.[0-9]\" gives"},
-      {CHECKS_CHUNK_TEXT_FOLLOWS_LOCALE_PLUGIN, "decimal-comma-locale", "chunk saved under C, loaded under .*: param 0: restored 0 "},
-      {CHECKS_RAW_VALUES_REACH_AUDIO_PLUGIN, "parameter-fuzzing", "after setParameter\\(every param, -1\\): channel 0, frame [0-9]+: NaN"},
+       "param [0-9]: its display \"[0-9]+,[0-9]\" given back as text gives [0-9.]+ under .*, but \"[0-9]+\\.[0-9]\" "
+       "gives"},
+      {CHECKS_CHUNK_TEXT_FOLLOWS_LOCALE_PLUGIN, "decimal-comma-locale",
+       "chunk saved under C, loaded under .*: param 0: restored 0 "},
+      {CHECKS_RAW_VALUES_REACH_AUDIO_PLUGIN, "parameter-fuzzing",
+       "after setParameter\\(every param, -1\\): channel 0, frame [0-9]+: NaN"},
       {CHECKS_SHARED_PARAMETER_SCRATCH_PLUGIN, "parameter-threads",
        "two threads calling setParameter at once: param [01] set to [0-9.]+ reads back [0-9.]+"},
-      {CHECKS_ALLOCATING_PLUGIN, "process-allocations", "32-bit: [1-9][0-9]* allocations and 0 frees on the audio thread in [0-9]+ blocks, the first in block 1 \\(process call"},
-      {CHECKS_FREEING_PLUGIN, "process-allocations", "32-bit: 0 allocations and [1-9][0-9]* frees on the audio thread in [0-9]+ blocks, the first in block 1 \\(process call"},
+      {CHECKS_ALLOCATING_PLUGIN, "process-allocations",
+       "32-bit: [1-9][0-9]* allocations and 0 frees on the audio thread in [0-9]+ blocks, the first in block 1 "
+       "\\(process call"},
+      {CHECKS_FREEING_PLUGIN, "process-allocations",
+       "32-bit: 0 allocations and [1-9][0-9]* frees on the audio thread in [0-9]+ blocks, the first in block 1 "
+       "\\(process call"},
       {CHECKS_ALLOCATING_EVENTS_PLUGIN, "process-allocations", "the first in block 1 \\(effProcessEvents\\)"},
       // Hosts send automation from the audio thread, before the block.
-      {CHECKS_AUTOMATION_ALLOCATING_PLUGIN, "process-allocations", "32-bit: [1-9][0-9]* allocations and [1-9][0-9]* frees on the audio thread in [0-9]+ blocks, the first in block [0-9]+ \\(setParameter\\)"},
+      {CHECKS_AUTOMATION_ALLOCATING_PLUGIN, "process-allocations",
+       "32-bit: [1-9][0-9]* allocations and [1-9][0-9]* frees on the audio thread in [0-9]+ blocks, the first in block "
+       "[0-9]+ \\(setParameter\\)"},
 #ifndef _WIN32
       // Natively every test runs in a child process; a Windows crash ends the run.
       {CHECKS_CRASHING_PLUGIN, "audio-processing",
 #if defined(__SANITIZE_ADDRESS__)
-       "crashed: signal 11 \\(Segmentation fault\\) during block 5 .*; sanitizer: SEGV on unknown address 0x0+10, a WRITE access, at .*ChecksPlugin"},
+       "crashed: signal 11 \\(Segmentation fault\\) during block 5 .*; sanitizer: SEGV on unknown address 0x0+10, a "
+       "WRITE access, at .*ChecksPlugin"},
 #else
        "crashed: signal 11 \\(Segmentation fault\\) during block 5 "},
 #endif
@@ -192,7 +208,8 @@ TEST(SeededPlugins, HealthyBehaviourIsNotedNotFailed)
       {CHECKS_SET_CHUNK_ANSWERS_ZERO_PLUGIN, "state-restoration", Outcome::Pass,
        "program chunk: effSetChunk answers 0, yet the state was restored"},
       {CHECKS_CHUNK_QUANTISES_PLUGIN, "state-restoration", Outcome::Pass, "the chunk changed once through a restore"},
-      {CHECKS_STORES_RAW_VALUES_PLUGIN, "parameter-fuzzing", Outcome::Warn, "params 0, 1 keep a value outside 0..1 as sent"},
+      {CHECKS_STORES_RAW_VALUES_PLUGIN, "parameter-fuzzing", Outcome::Warn,
+       "params 0, 1 keep a value outside 0..1 as sent"},
       {CHECKS_OVERSIZED_UNWRITTEN_PLUGIN, "oversized-block", Outcome::Skip, ""},
       {CHECKS_OVERSIZED_UNWRITTEN_PLUGIN, "audio-processing", Outcome::Pass, ""},
       {CHECKS_DISPLAY_ALLOCATING_PLUGIN, "process-allocations", Outcome::Pass,
@@ -207,7 +224,8 @@ TEST(SeededPlugins, HealthyBehaviourIsNotedNotFailed)
     const TestResult& result = run.results[0];
     EXPECT_EQ(result.outcome, c.outcome) << c.plugin << ": " << ResultReport::FormatLine(result);
     EXPECT_EQ(run.status, 0) << c.plugin;
-    if (!*c.finding) continue;
+    if (!*c.finding)
+      continue;
     EXPECT_TRUE(AnyMatches(result.notes, c.finding) || AnyMatches(result.warnings, c.finding))
         << c.plugin << " should note " << c.finding << ": " << ResultReport::FormatLine(result);
   }
@@ -216,7 +234,8 @@ TEST(SeededPlugins, HealthyBehaviourIsNotedNotFailed)
 // Hosts open, idle and close an editor, and never open it twice.
 TEST(SeededPlugins, EditorIsJudgedAsHostsUseIt)
 {
-  if (!EditorsCanOpen()) GTEST_SKIP() << "no window system for editors in this build or session";
+  if (!EditorsCanOpen())
+    GTEST_SKIP() << "no window system for editors in this build or session";
   SuiteRun healthy = Validate(CHECKS_REOPEN_LEAKS_EDITOR_PLUGIN, 3, {"editor"});
   ASSERT_EQ(healthy.results.size(), 1u);
   EXPECT_EQ(healthy.results[0].outcome, Outcome::Pass) << ResultReport::FormatLine(healthy.results[0]);

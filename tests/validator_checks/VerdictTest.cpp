@@ -64,7 +64,8 @@ TEST(Verdicts, MixedRepeatsOfOneSeedAreFlakyWithTheirRate)
     result.name = "t";
     result.outcome = outcome;
     result.detail = detail;
-    if (outcome == Outcome::Fail) result.failures = {detail};
+    if (outcome == Outcome::Fail)
+      result.failures = {detail};
     return result;
   };
   const TestResult pass = run(Outcome::Pass, "ok"), fail = run(Outcome::Fail, "NaN"), warn = run(Outcome::Warn, "w");

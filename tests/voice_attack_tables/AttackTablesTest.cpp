@@ -8,8 +8,7 @@
 #include "instrument/AttackTables.h"
 #include "tools/attack-tables/AttackTableCurve.h"
 
-namespace
-{
+namespace {
 const double* const kLow = kLowAccentAttack;
 const double* const kHigh = kHighAccentAttack;
 
@@ -27,8 +26,7 @@ TEST(AttackTables, MeasuredRowsAreExact)
       {373, -2.895536, -11.432480}, {450, -1.811002, -9.064642}, {527, 0.014892, -3.000701},
       {559, 0.847771, 0.051570},    {570, 1.141088, 1.117282},
   };
-  for (const auto& r : rows)
-  {
+  for (const auto& r : rows) {
     EXPECT_EQ(kLow[r.entry], r.low) << r.entry;
     EXPECT_EQ(kHigh[r.entry], r.high) << r.entry;
   }
@@ -62,8 +60,7 @@ TEST(AttackTables, ShapeOfBothTables)
     std::vector<int> crossings;
     int lowest;
   } tables[] = {{"low", kLow, {159, 527}, 341}, {"high", kHigh, {189, 559}, 373}};
-  for (const auto& t : tables)
-  {
+  for (const auto& t : tables) {
     SCOPED_TRACE(t.name);
     const double* v = t.table;
     EXPECT_EQ(std::max_element(v, v + kAttackTableLength) - v, 0);  // the step at entry 0 is the peak
@@ -90,8 +87,7 @@ TEST(AttackTables, ShapeOfBothTables)
 
 TEST(AttackTables, HardHitIsTheSoftOneScaledThenLater)
 {
-  for (int i = 0; i <= 95; ++i)
-  {
+  for (int i = 0; i <= 95; ++i) {
     const double ratio = kHigh[i] / kLow[i];
     EXPECT_GE(ratio, 3.29) << i;
     EXPECT_LE(ratio, 3.50) << i;
@@ -107,8 +103,7 @@ TEST(AttackTables, GeneratorRebuildsTheShippedTables)
   const std::vector<double> high = AttackTableCurve::BuildHighAccent();
   ASSERT_EQ(low.size(), size_t(kAttackTableLength));
   ASSERT_EQ(high.size(), size_t(kAttackTableLength));
-  for (int i = 0; i < kAttackTableLength; ++i)
-  {
+  for (int i = 0; i < kAttackTableLength; ++i) {
     EXPECT_EQ(low[i], kLow[i]) << i;
     EXPECT_EQ(high[i], kHigh[i]) << i;
   }

@@ -51,8 +51,7 @@ public:
     ringX = 0.0;
     ringY = 0.0;
     ringSamples = 0;
-    for (Section* s : {&toneFilter, &levelFilter, &outputFilter})
-    {
+    for (Section* s : {&toneFilter, &levelFilter, &outputFilter}) {
       s->x1 = 0.0;
       s->y1 = 0.0;
     }
@@ -84,15 +83,12 @@ public:
   {
     const double fs = sampleRate;
     double s;
-    if (phase == 0)
-    {
+    if (phase == 0) {
       s = PlayerSample();
       phase = finished;
       ringY = lastValue;
       ringX = std::sqrt(amplitude * amplitude - ringY * ringY);
-    }
-    else
-    {
+    } else {
       const int n = ringSamples;
       double f;
       if (n < fs / 16.0)
@@ -160,8 +156,7 @@ private:
       last = 285;
     else if (whole == 44100.0)
       last = 261;
-    else
-    {
+    else {
       // The last p whose table position p * 96000 / fs is inside the table.
       last = p;
       while (last > 0 && last * 96000.0 / sampleRate > 570.0)
@@ -169,8 +164,7 @@ private:
       while ((last + 1) * 96000.0 / sampleRate <= 570.0)
         ++last;
     }
-    if (p > last)
-    {
+    if (p > last) {
       if (finished)
         return 0.0;
       p = last;  // a lower rate set during the attack: end it now
@@ -184,8 +178,7 @@ private:
       v = Interpolated(p * 96.0 / 44.1);
     else
       v = Interpolated(p * 96000.0 / sampleRate);
-    if (p == last)
-    {
+    if (p == last) {
       lastValue = v;
       finished = 1;
     }

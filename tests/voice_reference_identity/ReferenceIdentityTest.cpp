@@ -10,8 +10,7 @@
 #include "instrument/DrumVoice.h"
 #include "tests/voice_reference_identity/ReferenceDrumVoice.h"
 
-namespace
-{
+namespace {
 uint64_t Bits(double v)
 {
   uint64_t b;
@@ -69,11 +68,9 @@ public:
   void Render(int frames, std::mt19937& random)
   {
     std::uniform_int_distribution<int> blockSize(0, 700);
-    while (frames > 0 && !::testing::Test::HasFailure())
-    {
+    while (frames > 0 && !::testing::Test::HasFailure()) {
       const int n = std::min(frames, blockSize(random));
-      if (n == 0)
-      {
+      if (n == 0) {
         Compare(shipped.RenderSample(), reference.RenderSample());
         --frames;
         continue;
@@ -108,9 +105,8 @@ Knobs RandomKnobs(std::mt19937& random)
 {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::uniform_int_distribution<int> semis(-12, 12), cents(-100, 100), flag(0, 1), note(0, 127), vel(1, 127);
-  Knobs k{unit(random),      double(semis(random)), cents(random) / 100.0, unit(random), unit(random),
-          unit(random),      vel(random) / 128.0,   flag(random),          flag(random), flag(random),
-          note(random)};
+  Knobs k{unit(random),        double(semis(random)), cents(random) / 100.0, unit(random), unit(random), unit(random),
+          vel(random) / 128.0, flag(random),          flag(random),          flag(random), note(random)};
   return k;
 }
 
@@ -118,8 +114,7 @@ const Knobs kLoudLong{0.3, 0.0, 0.0, 1.0, 1.0, 1.0, 0.0, 0, 0, 1, 33};
 const Knobs kShort{0.5, 3.0, 0.25, 0.8, 0.0, 0.9, 0.5, 1, 1, 0, 40};
 
 class ReferenceIdentity : public ::testing::TestWithParam<double>
-{
-};
+{};
 
 TEST_P(ReferenceIdentity, NeverTriggeredVoiceMatches)
 {
@@ -145,16 +140,14 @@ TEST_P(ReferenceIdentity, HitsAndRetriggersMatch)
   pair.Hit(kShort);
   pair.Render(static_cast<int>(5.0 * fs), random);  // short hit, decays to rest
   EXPECT_TRUE(pair.shipped.IsAtRest());
-  for (int i = 0; i < 12 && !HasFailure(); ++i)
-  {
+  for (int i = 0; i < 12 && !HasFailure(); ++i) {
     pair.Hit(RandomKnobs(random));
     std::uniform_int_distribution<int> length(1, static_cast<int>(0.3 * fs));
     pair.Render(length(random), random);
   }
   // Hits at one pitch share the glide's angles; retriggers cut the first
   // glides short at different points, and a rate change in between starts over.
-  for (int i = 0; i < 6 && !HasFailure(); ++i)
-  {
+  for (int i = 0; i < 6 && !HasFailure(); ++i) {
     Knobs samePitch = kLoudLong;
     samePitch.decay = 0.2 * i;
     samePitch.accent = 1.0 - 0.1 * i;
@@ -179,8 +172,7 @@ TEST_P(ReferenceIdentity, RateChangeMidHitMatches)
   const double fs = GetParam();
   const double others[] = {22050.0, 44100.0, 48000.0, 96000.0, 192000.0};
   std::mt19937 random(7);
-  for (double other : others)
-  {
+  for (double other : others) {
     Pair pair(fs);
     pair.Hit(kLoudLong);
     pair.Render(100, random);
@@ -203,18 +195,16 @@ TEST_P(ReferenceIdentity, RateChangeMidHitMatches)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ReferenceIdentity,
-                         ::testing::Values(22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0,
-                                           192000.0, 44100.5));
+                         ::testing::Values(22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0,
+                                           44100.5));
 
 // The flush-to-zero rule is inaudible: a long hit computed with and without it
 // stays within 1e-12 of full scale (the literal voice without flushing).
 TEST(FlushToZero, ChangesNothingAudible)
 {
-  for (double fs : {44100.0, 96000.0})
-  {
+  for (double fs : {44100.0, 96000.0}) {
     ReferenceDrumVoice flushed(true), exact(false);
-    for (ReferenceDrumVoice* v : {&flushed, &exact})
-    {
+    for (ReferenceDrumVoice* v : {&flushed, &exact}) {
       Apply(*v, kLoudLong);
       v->ApplySampleRate(fs);
       v->Trigger();

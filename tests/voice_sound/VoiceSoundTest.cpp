@@ -9,8 +9,7 @@
 #include "instrument/DrumVoice.h"
 #include "tests/support/MeasuredFrequency.h"
 
-namespace
-{
+namespace {
 // A voice at the plugin's defaults (every knob at its middle, switches off).
 void SetDefaults(DrumVoice& v)
 {
@@ -70,8 +69,7 @@ TEST(VoiceSound, CoefficientsAt48k)
   EXPECT_DOUBLE_EQ(v.amplitude, 3.5);
   EXPECT_DOUBLE_EQ(v.player.amplitude, 3.5);
   // The tone time constant at the ends of the knob: 1.044 ms and 0.044 ms.
-  for (auto [tone, tau] : {std::pair{0.0, 1.044e-3}, std::pair{1.0, 0.044e-3}})
-  {
+  for (auto [tone, tau] : {std::pair{0.0, 1.044e-3}, std::pair{1.0, 0.044e-3}}) {
     v.tone = tone;
     v.Trigger();
     const double t = 1.0 / 48000.0;
@@ -97,8 +95,8 @@ TEST(VoiceSound, DecayAndTailFactorsAt48kAsRendered)
   v.Trigger();
   const std::vector<double> ring = Render(v, 72000);
   const size_t period = 873, early = 48000, late = early + 9600;
-  const double decayFactor = std::pow(PeakBetween(ring, late, late + period) /
-                                      PeakBetween(ring, early, early + period), 1.0 / 9600.0);
+  const double decayFactor =
+      std::pow(PeakBetween(ring, late, late + period) / PeakBetween(ring, early, early + period), 1.0 / 9600.0);
   EXPECT_NEAR(decayFactor, 0.99989064, 5e-9);
 
   v.level = 0.0;
@@ -117,10 +115,9 @@ TEST(VoiceSound, AttackLengthPerRate)
   {
     double fs;
     int samples;
-  } cases[] = {{96000.0, 571}, {48000.0, 286}, {44100.0, 262}, {22050.0, 131},
+  } cases[] = {{96000.0, 571}, {48000.0, 286}, {44100.0, 262},   {22050.0, 131},
                {32000.0, 191}, {88200.0, 524}, {176400.0, 1048}, {192000.0, 1141}};
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     DrumVoice v;
     SetDefaults(v);
     v.ApplySampleRate(c.fs);
@@ -168,8 +165,7 @@ TEST(VoiceSound, AttackReadingAndAccentBlend)
       {88200.0, 4.0, 100, lerp(low, 100 * 96000 / 88200.0)},
       {22050.0, 14.0, 3, lerp(high, 3 * 96000 / 22050.0)},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     AttackTablePlayer player;
     player.SetSampleRate(c.fs);
     player.amplitude = c.amplitude;
@@ -217,12 +213,10 @@ TEST(VoiceSound, PitchAndDecayAtEveryRate)
     int note;
     double tune;
     double hz;
-  } pitches[] = {{0, 45, 0.0, 55.0}, {0, 90, 0.0, 55.0}, {1, 45, 0.0, 110.0}, {0, 33, 12.0, 110.0},
-                 {0, 33, -12.0, 27.5}};
-  for (double fs : {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0})
-  {
-    for (const auto& p : pitches)
-    {
+  } pitches[] = {
+      {0, 45, 0.0, 55.0}, {0, 90, 0.0, 55.0}, {1, 45, 0.0, 110.0}, {0, 33, 12.0, 110.0}, {0, 33, -12.0, 27.5}};
+  for (double fs : {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0}) {
+    for (const auto& p : pitches) {
       DrumVoice v;
       SetDefaults(v);
       v.decay = 1.0;
@@ -253,8 +247,7 @@ TEST(VoiceSound, AccentAndVelocitySetTheAmplitude)
     double velocity;
     double amplitude;
   } cases[] = {{0, 0.0, 1.0, 0.0}, {0, 1.0, 0.0, 14.0}, {1, 0.5, 127.0 / 128.0, 14.0}, {1, 0.0, 0.5, 7.0}};
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     DrumVoice v;
     SetDefaults(v);
     v.midiAccent = c.midiAccent;
@@ -286,8 +279,7 @@ TEST(VoiceSound, LevelZeroLeavesOnlyTheTail)
   const std::vector<double> out = Render(v, 4800);
   const double factor = std::exp(-1.0 / (48000.0 * 0.1));
   double tail = before;
-  for (size_t i = 0; i < out.size(); ++i)
-  {
+  for (size_t i = 0; i < out.size(); ++i) {
     tail *= factor;
     ASSERT_NEAR(out[i], tail, 1e-12 * std::fabs(before)) << i;
   }
@@ -297,8 +289,7 @@ TEST(VoiceSound, LevelZeroLeavesOnlyTheTail)
 TEST(VoiceSound, KnobsWhileRingingChangeOnlyTheNextHit)
 {
   DrumVoice steady, turned;
-  for (DrumVoice* v : {&steady, &turned})
-  {
+  for (DrumVoice* v : {&steady, &turned}) {
     SetDefaults(*v);
     v->Trigger();
   }
@@ -322,8 +313,7 @@ TEST(VoiceSound, KnobsWhileRingingChangeOnlyTheNextHit)
 TEST(VoiceSound, RetriggerContinuesFromTheTail)
 {
   DrumVoice ringing, fresh;
-  for (DrumVoice* v : {&ringing, &fresh})
-  {
+  for (DrumVoice* v : {&ringing, &fresh}) {
     SetDefaults(*v);
     v->accent = 1.0;
     v->level = 1.0;
@@ -375,8 +365,7 @@ TEST(VoiceSound, RatesThatAreNotPositiveAreIgnored)
   DrumVoice v;
   SetDefaults(v);
   v.ApplySampleRate(44100.0);
-  for (double bad : {0.0, -48000.0, std::nan(""), HUGE_VAL})
-  {
+  for (double bad : {0.0, -48000.0, std::nan(""), HUGE_VAL}) {
     v.ApplySampleRate(bad);
     EXPECT_EQ(v.sampleRate, 44100.0);
     EXPECT_EQ(v.player.SampleRate(), 44100.0);
@@ -387,8 +376,7 @@ TEST(VoiceSound, RatesThatAreNotPositiveAreIgnored)
 // hit rings out to exact zero and the voice comes to rest.
 TEST(VoiceSound, DecaysToExactZeroWithoutSubnormals)
 {
-  for (double fs : {44100.0, 192000.0})
-  {
+  for (double fs : {44100.0, 192000.0}) {
     DrumVoice v;
     SetDefaults(v);
     v.accent = 1.0;
@@ -400,11 +388,9 @@ TEST(VoiceSound, DecaysToExactZeroWithoutSubnormals)
     const int block = 4096;
     std::vector<double> out(block);
     bool quiet = false;
-    for (double t = 0.0; t < 90.0; t += block / fs)
-    {
+    for (double t = 0.0; t < 90.0; t += block / fs) {
       v.RenderSamples(out.data(), block);
-      for (double s : out)
-      {
+      for (double s : out) {
         ASSERT_TRUE(std::isfinite(s));
         ASSERT_NE(std::fpclassify(s), FP_SUBNORMAL);
       }

@@ -16,14 +16,13 @@
 #include "tests/support/LockWaitWatch.h"
 #include "tests/vst_support/TestPlugin.h"
 
-namespace
-{
+namespace {
 // Host-side buffers for a block of `frames` on two outputs.
 template <typename Sample>
 struct HostBlock
 {
   explicit HostBlock(int frames, Sample fill = 0)
-    : left(static_cast<size_t>(frames), fill), right(static_cast<size_t>(frames), fill)
+      : left(static_cast<size_t>(frames), fill), right(static_cast<size_t>(frames), fill)
   {
     pointers[0] = left.data();
     pointers[1] = right.data();
@@ -92,8 +91,7 @@ TEST_F(Audio, ReplacingOverwritesAndAccumulatingAdds)
   instance->processReplacing(instance.Effect(), nullptr, replaced.pointers, 8);
   HostBlock<float> added(8, 100.0f);
   instance->process(instance.Effect(), nullptr, added.pointers, 8);
-  for (int i = 0; i < 8; ++i)
-  {
+  for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(replaced.left[i], static_cast<float>(i));
     EXPECT_EQ(replaced.right[i], static_cast<float>(i));
     EXPECT_EQ(added.left[i], 100.0f + static_cast<float>(8 + i));
@@ -118,8 +116,7 @@ TEST(AudioNullInputs, ReadAsSilenceInEveryForm)
   options.passThrough = true;
   PluginInstance instance(options);
   instance.Call(effSetBlockSize, 0, 64);
-  for (int form = 0; form < 3; ++form)
-  {
+  for (int form = 0; form < 3; ++form) {
     for (int nulls = 0; nulls < 2; ++nulls)  // 0: the right input null, 1: no input array
     {
       HostBlock<float> in32(64, 0.5f), out32(64, 3.0f);
@@ -156,8 +153,7 @@ TEST_F(Audio, LongBlocksRenderInPiecesWithEventsAtTheirFrames)
 {
   instance.Call(effSetBlockSize, 0, 256);
   const int frames = 700;
-  for (int form = 0; form < 3; ++form)
-  {
+  for (int form = 0; form < 3; ++form) {
     plug.framesRendered = 0;
     plug.renderCalls = 0;
     VstMidiEvent early = NoteOn(5, 40);
@@ -168,14 +164,11 @@ TEST_F(Audio, LongBlocksRenderInPiecesWithEventsAtTheirFrames)
     ASSERT_EQ(instance.Call(effProcessEvents, 0, 0, events.list()), 1);
 
     std::vector<double> left(frames);
-    if (form == 2)
-    {
+    if (form == 2) {
       HostBlock<double> block(frames);
       instance->processDoubleReplacing(instance.Effect(), nullptr, block.pointers, frames);
       left = block.left;
-    }
-    else
-    {
+    } else {
       HostBlock<float> block(frames);
       if (form == 0)
         instance->processReplacing(instance.Effect(), nullptr, block.pointers, frames);
@@ -187,8 +180,7 @@ TEST_F(Audio, LongBlocksRenderInPiecesWithEventsAtTheirFrames)
     EXPECT_EQ(plug.pieceFrames[0], 256);
     EXPECT_EQ(plug.pieceFrames[1], 256);
     EXPECT_EQ(plug.pieceFrames[2], 188);
-    for (int i = 0; i < frames; ++i)
-    {
+    for (int i = 0; i < frames; ++i) {
       const double expected = i == 5 ? -40.0 : (i == 600 ? -41.0 : static_cast<double>(i));
       ASSERT_EQ(left[static_cast<size_t>(i)], expected) << "form " << form << " frame " << i;
     }
@@ -259,16 +251,15 @@ TEST_F(Audio, EveryHostCallWaitsForPlugLock)
     const char* name;
     std::function<void()> call;
   } cases[] = {
-    {"dispatcher", [&] { instance.Call(effGetVstVersion); }},
-    {"ignored opcode", [&] { instance.Call(9); }},
-    {"processReplacing", [&] { e->processReplacing(e, nullptr, block32.pointers, 16); }},
-    {"process", [&] { e->process(e, nullptr, block32.pointers, 16); }},
-    {"processDoubleReplacing", [&] { e->processDoubleReplacing(e, nullptr, block64.pointers, 16); }},
-    {"getParameter", [&] { e->getParameter(e, ParamLevel); }},
-    {"setParameter", [&] { e->setParameter(e, ParamLevel, 0.25f); }},
+      {"dispatcher", [&] { instance.Call(effGetVstVersion); }},
+      {"ignored opcode", [&] { instance.Call(9); }},
+      {"processReplacing", [&] { e->processReplacing(e, nullptr, block32.pointers, 16); }},
+      {"process", [&] { e->process(e, nullptr, block32.pointers, 16); }},
+      {"processDoubleReplacing", [&] { e->processDoubleReplacing(e, nullptr, block64.pointers, 16); }},
+      {"getParameter", [&] { e->getParameter(e, ParamLevel); }},
+      {"setParameter", [&] { e->setParameter(e, ParamLevel, 0.25f); }},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     std::atomic<bool> done{false};
     LockWaitWatch watch(&plug.plugLock);
     plug.plugLock.Lock();
@@ -446,8 +437,7 @@ TEST_F(Audio, OfflineOnlyForProcessLevelFour)
     intptr_t level;
     bool offline;
   } cases[] = {{0, false}, {2, false}, {4, true}, {5, false}};
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     host.processLevel = c.level;
     EXPECT_EQ(plug.HostIsRenderingOffline(), c.offline) << c.level;
   }
@@ -479,8 +469,7 @@ TEST_F(Audio, SamplePositionRoundsAndRejectsNegatives)
     double position;
     int expected;
   } cases[] = {{1000.4, 1000}, {1000.5, 1001}, {0.0, 0}, {-3.0, 0}, {1e12, 2147483647}};
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     host.time.samplePos = c.position;
     EXPECT_EQ(plug.HostSamplePosition(), c.expected) << c.position;
   }

@@ -13,8 +13,7 @@
 #include "tests/support/CommaLocale.h"
 #include "tests/vst_support/TestPlugin.h"
 
-namespace
-{
+namespace {
 class Dispatcher : public ::testing::Test
 {
 protected:
@@ -40,24 +39,23 @@ TEST_F(Dispatcher, FixedAnswersAndUnknownOpcodes)
     int32_t index;
     intptr_t answer;
   } cases[] = {
-    {effIdentify, 0, 0x4E764566},
-    {effGetVstVersion, 0, 2400},
-    {effGetPlugCategory, 0, kPlugCategSynth},
-    {effGetProgram, 0, 0},
-    {effCanBeAutomated, 0, 1},
-    {effCanBeAutomated, kTestParamCount - 1, 1},
-    {effCanBeAutomated, kTestParamCount, 0},
-    {effEditIdle, 0, 0},
-    {effIdle, 0, 0},
-    {effProcessVarIo, 0, 0},
-    {9, 0, 0},     // not handled
-    {60, 0, 0},    // not handled
-    {70, 0, 0},    // past the table
-    {-1, 0, 0},    // before the table
-    {1000, 0, 0},  // far past the table
+      {effIdentify, 0, 0x4E764566},
+      {effGetVstVersion, 0, 2400},
+      {effGetPlugCategory, 0, kPlugCategSynth},
+      {effGetProgram, 0, 0},
+      {effCanBeAutomated, 0, 1},
+      {effCanBeAutomated, kTestParamCount - 1, 1},
+      {effCanBeAutomated, kTestParamCount, 0},
+      {effEditIdle, 0, 0},
+      {effIdle, 0, 0},
+      {effProcessVarIo, 0, 0},
+      {9, 0, 0},     // not handled
+      {60, 0, 0},    // not handled
+      {70, 0, 0},    // past the table
+      {-1, 0, 0},    // before the table
+      {1000, 0, 0},  // far past the table
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     plug.calls.clear();
     EXPECT_EQ(instance.Call(c.opcode, c.index), c.answer) << "opcode " << c.opcode;
     EXPECT_TRUE(plug.calls.empty()) << "opcode " << c.opcode;
@@ -129,8 +127,7 @@ TEST_F(Dispatcher, ProgramNamesAreCutToTheHostField)
 
   // Both ways of asking give the host's field: 23 characters, the terminator,
   // and nothing past it.
-  for (int opcode : {effGetProgramName, effGetProgramNameIndexed})
-  {
+  for (int opcode : {effGetProgramName, effGetProgramNameIndexed}) {
     std::memset(name, '#', sizeof(name));
     instance.Call(opcode, 0, 0, name);
     EXPECT_EQ(std::string(name), std::string(kVstMaxProgNameLen - 1, 'a')) << opcode;
@@ -172,14 +169,13 @@ TEST_F(Dispatcher, ParameterTextsStayInTheirFields)
     int32_t index;
     const char* expected;
   } cases[] = {
-    {effGetParamName, ParamLevel, "Level"},     {effGetParamLabel, ParamLevel, "dB"},
-    {effGetParamDisplay, ParamLevel, "0.50"},   {effGetParamDisplay, ParamSwitch, "off"},
-    {effGetParamLabel, ParamSwitch, ""},        {effGetParamDisplay, ParamMode, "sine"},
-    {effGetParamDisplay, ParamCutoff, "1000"},  {effGetParamLabel, ParamCutoff, "Hz"},
-    {effGetParamName, kTestParamCount, "####"}, {effGetParamDisplay, -1, "####"},
+      {effGetParamName, ParamLevel, "Level"},     {effGetParamLabel, ParamLevel, "dB"},
+      {effGetParamDisplay, ParamLevel, "0.50"},   {effGetParamDisplay, ParamSwitch, "off"},
+      {effGetParamLabel, ParamSwitch, ""},        {effGetParamDisplay, ParamMode, "sine"},
+      {effGetParamDisplay, ParamCutoff, "1000"},  {effGetParamLabel, ParamCutoff, "Hz"},
+      {effGetParamName, kTestParamCount, "####"}, {effGetParamDisplay, -1, "####"},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     std::memset(text, '#', sizeof(text));
     text[4] = '\0';
     EXPECT_EQ(instance.Call(c.opcode, c.index, 0, text), 0);
@@ -213,32 +209,25 @@ TEST_F(Dispatcher, TypedTextBecomesAValue)
     intptr_t answer;
     double value;
   } cases[] = {
-    {ParamLevel, "0.3", 1, 0.3},
-    {ParamLevel, "7", 1, 1.0},         // clamped to the range
-    {ParamLevel, "-2.5e1", 1, 0.0},    // clamped to the range
-    {ParamLevel, "abc", 1, 0.0},       // no number: 0.0
-    {ParamCutoff, "nan", 1, 20.0},     // no number: 0.0, clamped
-    {ParamCutoff, "inf", 1, 20.0},     // no number
-    {ParamCutoff, "0x1F4", 1, 20.0},   // hexadecimal is no number (reads as 0)
-    {ParamCutoff, "440 Hz", 1, 440.0}, // leading number
-    {ParamTune, "2.4", 1, 2.4},        // no step rounding on this path
-    {ParamSwitch, "on", 1, 1.0},
-    {ParamSwitch, "off", 1, 0.0},
-    {ParamSwitch, "OFF", 0, 0.0},       // display texts are case-sensitive
-    {ParamMode, "saw", 1, 2.0},
-    {ParamMode, "1", 0, 2.0},           // a parameter with texts takes only texts
+      {ParamLevel, "0.3", 1, 0.3},       {ParamLevel, "7", 1, 1.0},  // clamped to the range
+      {ParamLevel, "-2.5e1", 1, 0.0},                                // clamped to the range
+      {ParamLevel, "abc", 1, 0.0},                                   // no number: 0.0
+      {ParamCutoff, "nan", 1, 20.0},                                 // no number: 0.0, clamped
+      {ParamCutoff, "inf", 1, 20.0},                                 // no number
+      {ParamCutoff, "0x1F4", 1, 20.0},                               // hexadecimal is no number (reads as 0)
+      {ParamCutoff, "440 Hz", 1, 440.0},                             // leading number
+      {ParamTune, "2.4", 1, 2.4},                                    // no step rounding on this path
+      {ParamSwitch, "on", 1, 1.0},       {ParamSwitch, "off", 1, 0.0},
+      {ParamSwitch, "OFF", 0, 0.0},                                 // display texts are case-sensitive
+      {ParamMode, "saw", 1, 2.0},        {ParamMode, "1", 0, 2.0},  // a parameter with texts takes only texts
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     plug.calls.clear();
     EXPECT_EQ(instance.Call(effString2Parameter, c.index, 0, const_cast<char*>(c.text)), c.answer) << c.text;
     EXPECT_DOUBLE_EQ(plug.Parameter(c.index)->Value(), c.value) << c.text;
-    if (c.answer == 1)
-    {
+    if (c.answer == 1) {
       EXPECT_EQ(plug.calls, std::vector<std::string>{"ParameterChanged " + std::to_string(c.index)}) << c.text;
-    }
-    else
-    {
+    } else {
       EXPECT_TRUE(plug.calls.empty()) << c.text;
     }
   }
@@ -318,8 +307,7 @@ TEST_F(Dispatcher, BankChunkRoundTrips)
 // A host may restore straight from the bytes it was handed, without a copy.
 TEST_F(Dispatcher, ChunkHandedBackUnchangedRestoresIt)
 {
-  for (int32_t index : {0, 1})
-  {
+  for (int32_t index : {0, 1}) {
     plug.Parameter(ParamTune)->SetValue(5.0);
     void* data = nullptr;
     const intptr_t size = instance.Call(effGetChunk, index, 0, &data);
@@ -347,8 +335,7 @@ TEST_F(Dispatcher, ChunkHandedBackFromInsideTheSavedBytesRestoresIt)
 // A bank chunk without the header is a program state too (index 0 is the bank).
 TEST(DispatcherChunks, ChunkWithoutMagicIsReadAsPlainValues)
 {
-  for (int32_t index : {0, 1})
-  {
+  for (int32_t index : {0, 1}) {
     FakeHost host;
     PluginInstance instance;
     TestPlugin& plug = *instance.Plug();
@@ -426,8 +413,7 @@ TEST(DispatcherChannels, LastUnpairedPinIsMono)
   options.layouts = "3-3";
   PluginInstance instance(options);
   const int32_t expected[] = {3, 1, 1};
-  for (int i = 0; i < 3; ++i)
-  {
+  for (int i = 0; i < 3; ++i) {
     VstPinProperties pin = {};
     ASSERT_EQ(instance.Call(effGetInputProperties, i, 0, &pin), 1);
     EXPECT_EQ(pin.flags, expected[i]) << i;
@@ -498,8 +484,9 @@ TEST_F(Dispatcher, CanDo)
     const char* text;
     intptr_t answer;
   } cases[] = {
-    {"receiveVstTimeInfo", 1}, {"sendVstEvents", 1}, {"sendVstMidiEvent", 1}, {"receiveVstEvents", 1},
-    {"receiveVstMidiEvent", 1}, {"", 0}, {"receivevstmidievent", 0}, {"receiveVstMidiEvents", 0}, {"bypass", 0},
+      {"receiveVstTimeInfo", 1},  {"sendVstEvents", 1},        {"sendVstMidiEvent", 1},
+      {"receiveVstEvents", 1},    {"receiveVstMidiEvent", 1},  {"", 0},
+      {"receivevstmidievent", 0}, {"receiveVstMidiEvents", 0}, {"bypass", 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(instance.Call(effCanDo, 0, 0, const_cast<char*>(c.text)), c.answer) << c.text;
@@ -529,10 +516,8 @@ TEST_F(Dispatcher, VendorFormatsAnyValueWithinTheField)
   // Huge and non-finite positions still fit the 32-byte field.
   const float extremes[] = {3.0e38f, -3.0e38f, std::numeric_limits<float>::infinity(),
                             std::numeric_limits<float>::quiet_NaN()};
-  for (int index : {ParamLevel, ParamTune, ParamMode})
-  {
-    for (float v : extremes)
-    {
+  for (int index : {ParamLevel, ParamTune, ParamMode}) {
+    for (float v : extremes) {
       std::memset(text, '#', sizeof(text));
       EXPECT_EQ(instance.Call(effVendorSpecific, 7, index, text, v), 0xBEEF);
       EXPECT_LT(std::strlen(text), 32u) << index << " " << v;
@@ -552,8 +537,8 @@ TEST_F(Dispatcher, VendorTellsSteppedParameters)
   {
     intptr_t parameter;
     intptr_t answer;
-  } cases[] = {{ParamLevel, 0}, {ParamSwitch, 0xBEEF}, {ParamTune, 0xBEEF},
-               {ParamCutoff, 0}, {-1, 0},             {kTestParamCount, 0}};
+  } cases[] = {{ParamLevel, 0}, {ParamSwitch, 0xBEEF}, {ParamTune, 0xBEEF}, {ParamCutoff, 0},
+               {-1, 0},         {kTestParamCount, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(instance.Call(effVendorSpecific, 8, c.parameter), c.answer) << c.parameter;
   EXPECT_EQ(instance.Call(effVendorSpecific, 9, ParamTune), 0);

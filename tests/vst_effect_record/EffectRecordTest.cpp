@@ -9,8 +9,7 @@
 #include "tests/support/LockWaitWatch.h"
 #include "tests/vst_support/TestPlugin.h"
 
-namespace
-{
+namespace {
 // Reads a field at its byte offset in the record, as a host does.
 template <typename T>
 T FieldAt(const AEffect* effect, size_t offset32, size_t offset64)
@@ -67,15 +66,12 @@ struct FlagsCase
 TEST(EffectRecord, FlagsFollowChannelsInstrumentAndEditor)
 {
   const FlagsCase cases[] = {
-    {"0-1 0-2", true, false, 0x1110},
-    {"0-1 0-2", true, true, 0x1111},
-    {"0-1 0-2", false, false, 0x1010},
-    {"1-1 2-2", true, false, 0x1118},  // accepts a mono input
-    {"2-2", false, true, 0x1011},
+      {"0-1 0-2", true, false, 0x1110},  {"0-1 0-2", true, true, 0x1111},
+      {"0-1 0-2", false, false, 0x1010}, {"1-1 2-2", true, false, 0x1118},  // accepts a mono input
+      {"2-2", false, true, 0x1011},
   };
   FakeHost host;
-  for (const FlagsCase& c : cases)
-  {
+  for (const FlagsCase& c : cases) {
     TestPluginOptions options;
     options.layouts = c.layouts;
     options.isInstrument = c.instrument;
@@ -137,8 +133,7 @@ TEST(EffectRecord, VersionIsDecimal)
     int packed;
     int32_t decimal;
   } cases[] = {{0x10101, 10101}, {0x020A03, 21003}, {0, 0}};
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     TestPluginOptions options;
     options.version = c.packed;
     PluginInstance instance(options);
@@ -181,8 +176,7 @@ TEST(EntryPoint, FillsTheSlotsThePluginLeftEmpty)
   EXPECT_EQ(instance->numPrograms, 3);
   char name[kVstMaxProgNameLen] = {};
   const char* expected[] = {"Init", "Empty", "Empty"};
-  for (int i = 0; i < 3; ++i)
-  {
+  for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(instance.Call(effGetProgramNameIndexed, i, 0, name), 1);
     EXPECT_STREQ(name, expected[i]);
   }
@@ -215,8 +209,7 @@ TEST(EntryPoint, BothExportsMakeANewInstanceEachCall)
   EXPECT_NE(a, b);
   EXPECT_NE(b, c);
   EXPECT_EQ(TestPlugin::liveInstances.load(), before + 3);
-  for (AEffect* e : {a, b, c})
-  {
+  for (AEffect* e : {a, b, c}) {
     EXPECT_EQ(e->magic, kEffectMagic);
     EXPECT_EQ(e->numPrograms, 1);
     Dispatch(e, effClose);
@@ -224,8 +217,7 @@ TEST(EntryPoint, BothExportsMakeANewInstanceEachCall)
   EXPECT_EQ(TestPlugin::liveInstances.load(), before);
 }
 
-namespace
-{
+namespace {
 std::atomic<bool> holdNextConstruction{false};
 const LockWaitWatch* creationWatch = nullptr;
 
@@ -259,8 +251,7 @@ TEST(EntryPoint, CreationsFromTwoThreadsRunOneAfterTheOther)
   EXPECT_NE(first, second);
   EXPECT_GE(watch.Waits(), 1);  // the second creation waited for the first
   EXPECT_EQ(TestPlugin::mostConstructionsAtOnce.load(), 1);
-  for (AEffect* e : {first, second})
-  {
+  for (AEffect* e : {first, second}) {
     char name[kVstMaxProgNameLen] = {};
     Dispatch(e, effGetProgramName, 0, 0, name);
     EXPECT_STREQ(name, "Init");  // fully constructed

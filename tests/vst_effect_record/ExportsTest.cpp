@@ -7,8 +7,7 @@
 #include "tests/vst_support/FakeHost.h"
 #include "vst/VstAbi.h"
 
-namespace
-{
+namespace {
 class LoadedModule : public ::testing::Test
 {
 protected:
@@ -44,8 +43,7 @@ TEST_F(LoadedModule, ExportsBothEntryNames)
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_NE(a, b);
-  for (AEffect* e : {a, b})
-  {
+  for (AEffect* e : {a, b}) {
     EXPECT_EQ(e->magic, kEffectMagic);
     EXPECT_EQ(e->numOutputs, 2);
     EXPECT_EQ(e->dispatcher(e, effGetVstVersion, 0, 0, nullptr, 0.0f), 2400);

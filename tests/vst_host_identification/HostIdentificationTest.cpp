@@ -13,35 +13,35 @@ TEST(HostKindFromName, SearchesTheTableInOrder)
     const char* name;
     IHostKind kind;
   } cases[] = {
-    {"REAPER", HostKindReaper},
-    {"Cubase LE", HostKindCubase},
-    {"Nuendo", HostKindNuendo},
-    {"Cubase and Nuendo", HostKindCubase},  // row order decides
-    {"Live with cubase", HostKindCubase},
-    {"Ableton Live", HostKindLive},
-    {"FruityLoops Live", HostKindFruity},   // row 6 before row 7
-    {"Pro Tools", HostKindUnknown},         // the words written apart
-    {"ProTools", HostKindProtools},
-    {"My standalone", HostKindStandalone},
-    {"Logic standalone", HostKindLogic},
-    {"Cakewalk SONAR", HostKindCakewalk},
-    {"Samplitude", HostKindSamplitude},
-    {"Melodyne", HostKindMelodyne},
-    {"vstmanlib", HostKindVstmanlib},
-    {"AULab", HostKindAulab},
-    {"GarageBand", HostKindGarageband},
-    {"Forte", HostKindForte},
-    {"Chainer", HostKindChainer},
-    {"Adobe Audition", HostKindAudition},
-    {"Orion", HostKindOrion},
-    {"SawStudio", HostKindSawstudio},
-    {"Digital Performer", HostKindDigital},
-    {"AudioMulch", HostKindAudiomulch},
-    {"PreSonus Studio One", HostKindPresonus},
-    {"VST3PluginTestHost", HostKindVst3plugintesthost},
-    {"Ardour", HostKindArdour},
-    {"", HostKindUnknown},
-    {"Some Other Host", HostKindUnknown},
+      {"REAPER", HostKindReaper},
+      {"Cubase LE", HostKindCubase},
+      {"Nuendo", HostKindNuendo},
+      {"Cubase and Nuendo", HostKindCubase},  // row order decides
+      {"Live with cubase", HostKindCubase},
+      {"Ableton Live", HostKindLive},
+      {"FruityLoops Live", HostKindFruity},  // row 6 before row 7
+      {"Pro Tools", HostKindUnknown},        // the words written apart
+      {"ProTools", HostKindProtools},
+      {"My standalone", HostKindStandalone},
+      {"Logic standalone", HostKindLogic},
+      {"Cakewalk SONAR", HostKindCakewalk},
+      {"Samplitude", HostKindSamplitude},
+      {"Melodyne", HostKindMelodyne},
+      {"vstmanlib", HostKindVstmanlib},
+      {"AULab", HostKindAulab},
+      {"GarageBand", HostKindGarageband},
+      {"Forte", HostKindForte},
+      {"Chainer", HostKindChainer},
+      {"Adobe Audition", HostKindAudition},
+      {"Orion", HostKindOrion},
+      {"SawStudio", HostKindSawstudio},
+      {"Digital Performer", HostKindDigital},
+      {"AudioMulch", HostKindAudiomulch},
+      {"PreSonus Studio One", HostKindPresonus},
+      {"VST3PluginTestHost", HostKindVst3plugintesthost},
+      {"Ardour", HostKindArdour},
+      {"", HostKindUnknown},
+      {"Some Other Host", HostKindUnknown},
   };
   for (const auto& c : cases)
     EXPECT_EQ(HostKindFromName(c.name), c.kind) << c.name;
@@ -60,13 +60,12 @@ TEST(HostIdentification, AsksOnceAndPacksTheVersion)
     int kind;
     int packed;
   } cases[] = {
-    {"Reaper", 2400, HostKindReaper, 0x1800},
-    {"Cubase", 50105, HostKindCubase, 0x50105},
-    {"Nameless", 0, HostKindUnknown, 0},
-    {"Odd", -5, HostKindUnknown, 0},  // not a version
+      {"Reaper", 2400, HostKindReaper, 0x1800},
+      {"Cubase", 50105, HostKindCubase, 0x50105},
+      {"Nameless", 0, HostKindUnknown, 0},
+      {"Odd", -5, HostKindUnknown, 0},  // not a version
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     FakeHost host;
     host.productName = c.name;
     host.vendorVersion = c.decimal;
@@ -107,8 +106,7 @@ TEST(PrepareForHost, RunsOnceAndKeepsStereoForSomeHosts)
     const char* name;
     bool inputsCut;
   } cases[] = {{"Forte", true}, {"Audition", true}, {"Orion", true}, {"SAWStudio", true}, {"Reaper", false}};
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     FakeHost host;
     host.productName = c.name;
     TestPluginOptions options;
@@ -132,8 +130,7 @@ TEST(PrepareForHost, RunsOnceAndKeepsStereoForSomeHosts)
 
 TEST(PrepareForHost, InstrumentChannelsStayForEveryHost)
 {
-  for (const char* name : {"Forte", "Orion", "Cubase", ""})
-  {
+  for (const char* name : {"Forte", "Orion", "Cubase", ""}) {
     FakeHost host;
     host.productName = name;
     PluginInstance instance;

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 FakeHost* currentHost = nullptr;
 }
 
@@ -27,41 +26,42 @@ intptr_t FakeHost::Callback(AEffect* effect, int32_t opcode, int32_t index, intp
   if (!host)
     return 0;
   host->requests.push_back(HostRequest{effect, opcode, index, value, ptr != nullptr, opt});
-  switch (opcode)
-  {
-  case audioMasterVersion: return kVstVersion;
-  case audioMasterGetProductString:
-    if (ptr)
-    {
-      // A name of 256 characters or more fills the whole 256-byte buffer
-      // without a terminator, like a careless host.
-      char* out = static_cast<char*>(ptr);
-      if (host->productName.size() >= 256)
-        std::memset(out, 'x', 256);
-      else
-        std::memcpy(out, host->productName.c_str(), host->productName.size() + 1);
-    }
-    return 1;
-  case audioMasterGetVendorVersion: return host->vendorVersion;
-  case audioMasterGetCurrentProcessLevel: return host->processLevel;
-  case audioMasterGetTime: return host->hasTime ? reinterpret_cast<intptr_t>(&host->time) : 0;
-  case audioMasterProcessEvents:
-    if (ptr)
-    {
-      const VstEvents* events = static_cast<const VstEvents*>(ptr);
-      SentEvent copy = {};
-      copy.numEvents = events->numEvents;
-      if (events->numEvents > 0 && events->events[0])
-      {
-        if (events->events[0]->type == kVstMidiType)
-          std::memcpy(&copy.midi, events->events[0], sizeof(VstMidiEvent));
+  switch (opcode) {
+    case audioMasterVersion:
+      return kVstVersion;
+    case audioMasterGetProductString:
+      if (ptr) {
+        // A name of 256 characters or more fills the whole 256-byte buffer
+        // without a terminator, like a careless host.
+        char* out = static_cast<char*>(ptr);
+        if (host->productName.size() >= 256)
+          std::memset(out, 'x', 256);
         else
-          std::memcpy(&copy.sysex, events->events[0], sizeof(VstMidiSysexEvent));
+          std::memcpy(out, host->productName.c_str(), host->productName.size() + 1);
       }
-      host->sent.push_back(copy);
-    }
-    return host->eventsAnswer;
-  default: return 0;
+      return 1;
+    case audioMasterGetVendorVersion:
+      return host->vendorVersion;
+    case audioMasterGetCurrentProcessLevel:
+      return host->processLevel;
+    case audioMasterGetTime:
+      return host->hasTime ? reinterpret_cast<intptr_t>(&host->time) : 0;
+    case audioMasterProcessEvents:
+      if (ptr) {
+        const VstEvents* events = static_cast<const VstEvents*>(ptr);
+        SentEvent copy = {};
+        copy.numEvents = events->numEvents;
+        if (events->numEvents > 0 && events->events[0]) {
+          if (events->events[0]->type == kVstMidiType)
+            std::memcpy(&copy.midi, events->events[0], sizeof(VstMidiEvent));
+          else
+            std::memcpy(&copy.sysex, events->events[0], sizeof(VstMidiSysexEvent));
+        }
+        host->sent.push_back(copy);
+      }
+      return host->eventsAnswer;
+    default:
+      return 0;
   }
 }
 
@@ -76,8 +76,7 @@ int FakeHost::Count(int32_t opcode) const
 std::vector<HostRequest> FakeHost::Requests(int32_t opcode) const
 {
   std::vector<HostRequest> found;
-  for (const HostRequest& r : requests)
-  {
+  for (const HostRequest& r : requests) {
     if (r.opcode == opcode)
       found.push_back(r);
   }

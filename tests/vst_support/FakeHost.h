@@ -37,7 +37,11 @@ public:
 
   int Count(int32_t opcode) const;
   std::vector<HostRequest> Requests(int32_t opcode) const;
-  void Forget() { requests.clear(); sent.clear(); }
+  void Forget()
+  {
+    requests.clear();
+    sent.clear();
+  }
 
   // Answers.
   std::string productName;     // written for audioMasterGetProductString

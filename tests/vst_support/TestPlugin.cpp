@@ -14,8 +14,7 @@ TestPluginOptions& NextPluginOptions()
   return options;
 }
 
-namespace
-{
+namespace {
 IAudioPluginConfig ConfigFrom(const TestPluginOptions& options)
 {
   IAudioPluginConfig config;
@@ -37,12 +36,11 @@ IAudioPluginConfig ConfigFrom(const TestPluginOptions& options)
 }  // namespace
 
 TestPlugin::TestPlugin(audioMasterCallback host, const TestPluginOptions& options)
-  : IAudioPluginVST(host, ConfigFrom(options))
+    : IAudioPluginVST(host, ConfigFrom(options))
 {
   const int inFlight = ++constructionsInFlight;
   int most = mostConstructionsAtOnce.load();
-  while (inFlight > most && !mostConstructionsAtOnce.compare_exchange_weak(most, inFlight))
-  {
+  while (inFlight > most && !mostConstructionsAtOnce.compare_exchange_weak(most, inFlight)) {
   }
   passThrough = options.passThrough;
   if (options.duringConstruction)
@@ -57,11 +55,9 @@ TestPlugin::TestPlugin(audioMasterCallback host, const TestPluginOptions& option
   Parameter(ParamMode)->AddDisplayText(2, "saw");
   Parameter(ParamCutoff)->SetupDouble("Cutoff", 1000.0, 20.0, 20000.0, 1.0, "Hz");
 
-  if (options.attachEditor)
-  {
+  if (options.attachEditor) {
     testEditor = new TestEditor(this, options.editorWidth, options.editorHeight);
-    for (int i = 0; i < kTestParamCount; ++i)
-    {
+    for (int i = 0; i < kTestParamCount; ++i) {
       controls[i] = new TestControl(this, i);
       testEditor->AddControl(controls[i]);
     }
@@ -107,24 +103,20 @@ void TestPlugin::RenderBlock(double** inputs, double** outputs, int frames)
     pieceFrames[renderCalls] = frames;
   ++renderCalls;
   lastInputsNull = inputs == nullptr;
-  if (passThrough)
-  {
+  if (passThrough) {
     IAudioPluginVST::RenderBlock(inputs, outputs, frames);
     framesRendered += frames;
     return;
   }
-  for (int channel = 0; channel < OutputCount(); ++channel)
-  {
+  for (int channel = 0; channel < OutputCount(); ++channel) {
     for (int i = 0; i < frames; ++i)
       outputs[channel][i] = static_cast<double>(framesRendered + i);
   }
   // Notes land on their frame, then the queue moves on by this piece.
   int kept = 0;
-  for (int e = 0; e < pendingCount; ++e)
-  {
+  for (int e = 0; e < pendingCount; ++e) {
     Pending p = pending[e];
-    if (p.offset < frames)
-    {
+    if (p.offset < frames) {
       if (OutputCount() > 0 && p.offset >= 0)
         outputs[0][p.offset] = -static_cast<double>(p.note);
       continue;

@@ -37,9 +37,9 @@ struct TestPluginOptions
   bool stateChunks = false;
   int version = 0x10101;
   int latency = 0;
-  bool failCreation = false;   // CreatePluginInstance answers null
+  bool failCreation = false;               // CreatePluginInstance answers null
   void (*duringConstruction)() = nullptr;  // runs inside the constructor, to hold one open
-  bool passThrough = false;     // render as the base does: inputs copied to outputs
+  bool passThrough = false;                // render as the base does: inputs copied to outputs
 };
 
 // Options CreatePluginInstance uses for the next instances.
@@ -130,10 +130,10 @@ public:
   Pending pending[kMaxPending] = {};
   int pendingCount = 0;
 
-  using IAudioPlugin::sampleRate;
   using IAudioPlugin::hostKind;
   using IAudioPlugin::hostVersion;
   using IAudioPlugin::processingDelay;
+  using IAudioPlugin::sampleRate;
 
   static std::atomic<int> liveInstances;
   static std::atomic<int> constructionsInFlight;

@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-namespace AttackTableCurve
-{
-namespace
-{
+namespace AttackTableCurve {
+namespace {
 // Piecewise cubic Hermite through the anchors, with slopes chosen by the
 // Fritsch-Carlson rule: monotone between anchors, so the extremes of the curve
 // are exactly the anchors that are meant to be extremes.
@@ -14,13 +12,11 @@ std::vector<double> Interpolate(const std::vector<int>& xs, const std::vector<do
   const int length = xs.back() + 1;
   const size_t n = xs.size();
   std::vector<double> widths(n - 1), secants(n - 1), slopes(n, 0.0);
-  for (size_t k = 0; k + 1 < n; ++k)
-  {
+  for (size_t k = 0; k + 1 < n; ++k) {
     widths[k] = xs[k + 1] - xs[k];
     secants[k] = (ys[k + 1] - ys[k]) / widths[k];
   }
-  for (size_t k = 1; k + 1 < n; ++k)
-  {
+  for (size_t k = 1; k + 1 < n; ++k) {
     if (secants[k - 1] * secants[k] <= 0.0)
       continue;  // local extreme or flat: zero slope keeps it in place
     const double w1 = 2.0 * widths[k] + widths[k - 1];
@@ -42,8 +38,7 @@ std::vector<double> Interpolate(const std::vector<int>& xs, const std::vector<do
 
   std::vector<double> out(length);
   size_t k = 0;
-  for (int i = 0; i < length; ++i)
-  {
+  for (int i = 0; i < length; ++i) {
     while (k + 2 < n && i >= xs[k + 1])
       ++k;
     const double h = widths[k];
@@ -68,8 +63,7 @@ std::vector<double> Curve(bool high, int lastEntry)
 {
   std::vector<int> xs;
   std::vector<double> ys;
-  for (const AnchorPoint& a : Anchors())
-  {
+  for (const AnchorPoint& a : Anchors()) {
     if (a.entry > lastEntry)
       break;
     xs.push_back(a.entry);
@@ -86,8 +80,7 @@ std::vector<double> HighAccentCurve()
   const int lastScaled = 95;
   std::vector<int> xs;
   std::vector<double> ratios;
-  for (const AnchorPoint& a : Anchors())
-  {
+  for (const AnchorPoint& a : Anchors()) {
     if (a.entry > lastScaled)
       break;
     xs.push_back(a.entry);
@@ -97,8 +90,7 @@ std::vector<double> HighAccentCurve()
   const std::vector<double> low = Curve(false, kLength - 1);
   std::vector<double> high = Curve(true, kLength - 1);
   size_t anchor = 0;
-  for (int i = 0; i <= lastScaled; ++i)
-  {
+  for (int i = 0; i <= lastScaled; ++i) {
     if (anchor < xs.size() && xs[anchor] == i)
       ++anchor;  // anchors keep their measured value
     else
@@ -111,16 +103,22 @@ std::vector<double> HighAccentCurve()
 const std::vector<AnchorPoint>& Anchors()
 {
   static const std::vector<AnchorPoint> anchors = {
-      {0, 3.605452, 12.597807},    {1, 3.444296, 11.572910},    {15, 2.850023, 9.393908},
-      {48, 3.155408, 10.597631},   {89, 3.341884, 11.459778},   {95, 3.337490, 11.477814},
-      {96, 2.581878, 10.141939},   {128, 0.932969, 6.194808},   {159, -0.012142, 2.982598},
-      {189, -0.806947, -0.013313}, {256, -2.254195, -6.237024}, {341, -3.006464, -11.020731},
+      {0, 3.605452, 12.597807},     {1, 3.444296, 11.572910},    {15, 2.850023, 9.393908},
+      {48, 3.155408, 10.597631},    {89, 3.341884, 11.459778},   {95, 3.337490, 11.477814},
+      {96, 2.581878, 10.141939},    {128, 0.932969, 6.194808},   {159, -0.012142, 2.982598},
+      {189, -0.806947, -0.013313},  {256, -2.254195, -6.237024}, {341, -3.006464, -11.020731},
       {373, -2.895536, -11.432480}, {450, -1.811002, -9.064642}, {527, 0.014892, -3.000701},
-      {559, 0.847771, 0.051570},   {570, 1.141088, 1.117282},
+      {559, 0.847771, 0.051570},    {570, 1.141088, 1.117282},
   };
   return anchors;
 }
 
-std::vector<double> BuildLowAccent() { return RoundedToSixDecimals(Curve(false, kLength - 1)); }
-std::vector<double> BuildHighAccent() { return RoundedToSixDecimals(HighAccentCurve()); }
+std::vector<double> BuildLowAccent()
+{
+  return RoundedToSixDecimals(Curve(false, kLength - 1));
+}
+std::vector<double> BuildHighAccent()
+{
+  return RoundedToSixDecimals(HighAccentCurve());
+}
 }  // namespace AttackTableCurve

@@ -6,8 +6,7 @@
 // interpolation so no wiggle appears between the points. Used by the table
 // generator and by the test that checks the shipped tables can be rebuilt.
 
-namespace AttackTableCurve
-{
+namespace AttackTableCurve {
 constexpr int kLength = 571;  // entries at 96 kHz, 5.95 ms
 
 // One measured point: entry index and value for each accent.

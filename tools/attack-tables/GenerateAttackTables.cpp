@@ -5,13 +5,11 @@
 #include <cstdio>
 #include <vector>
 
-namespace
-{
+namespace {
 void WriteTable(FILE* out, const char* name, const std::vector<double>& values)
 {
   std::fprintf(out, "const double %s[kAttackTableLength] = {\n", name);
-  for (size_t i = 0; i < values.size(); ++i)
-  {
+  for (size_t i = 0; i < values.size(); ++i) {
     std::fprintf(out, "%s%10.6f,", (i % 8 == 0) ? "    " : " ", values[i]);
     if (i % 8 == 7 || i + 1 == values.size())
       std::fprintf(out, "\n");
@@ -22,14 +20,12 @@ void WriteTable(FILE* out, const char* name, const std::vector<double>& values)
 
 int main(int argc, char** argv)
 {
-  if (argc != 2)
-  {
+  if (argc != 2) {
     std::fprintf(stderr, "usage: %s <output path>\n", argv[0]);
     return 2;
   }
   FILE* out = std::fopen(argv[1], "w");
-  if (!out)
-  {
+  if (!out) {
     std::perror(argv[1]);
     return 1;
   }

@@ -13,8 +13,7 @@
 #include "tools/hostkit/MidiFile.h"
 #include "tools/hostkit/WavFile.h"
 
-namespace
-{
+namespace {
 
 std::string Text(const char* text)
 {
@@ -27,10 +26,14 @@ std::string ParameterFlags(uint32_t flags)
   {
     uint32_t bit;
     const char* name;
-  } kNames[] = {{CLAP_PARAM_IS_STEPPED, "stepped"},         {CLAP_PARAM_IS_PERIODIC, "periodic"},
-                {CLAP_PARAM_IS_HIDDEN, "hidden"},           {CLAP_PARAM_IS_READONLY, "readonly"},
-                {CLAP_PARAM_IS_BYPASS, "bypass"},           {CLAP_PARAM_IS_AUTOMATABLE, "automatable"},
-                {CLAP_PARAM_IS_MODULATABLE, "modulatable"}, {CLAP_PARAM_REQUIRES_PROCESS, "requires-process"},
+  } kNames[] = {{CLAP_PARAM_IS_STEPPED, "stepped"},
+                {CLAP_PARAM_IS_PERIODIC, "periodic"},
+                {CLAP_PARAM_IS_HIDDEN, "hidden"},
+                {CLAP_PARAM_IS_READONLY, "readonly"},
+                {CLAP_PARAM_IS_BYPASS, "bypass"},
+                {CLAP_PARAM_IS_AUTOMATABLE, "automatable"},
+                {CLAP_PARAM_IS_MODULATABLE, "modulatable"},
+                {CLAP_PARAM_REQUIRES_PROCESS, "requires-process"},
                 {CLAP_PARAM_IS_ENUM, "enum"}};
   std::string text;
   for (const auto& entry : kNames)
@@ -70,7 +73,7 @@ void PrintIdentity(hostkit::ClapPlugin& plugin, const HostOptions& options)
     features += (features.empty() ? "" : " ") + std::string(*f);
   std::printf("features: %s\n", features.c_str());
   static const char* const kExtensions[] = {
-      CLAP_EXT_AUDIO_PORTS, CLAP_EXT_NOTE_PORTS,   CLAP_EXT_PARAMS,          CLAP_EXT_STATE,
+      CLAP_EXT_AUDIO_PORTS, CLAP_EXT_NOTE_PORTS,    CLAP_EXT_PARAMS,           CLAP_EXT_STATE,
       CLAP_EXT_GUI,         CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_POSIX_FD_SUPPORT, CLAP_EXT_LATENCY,
       CLAP_EXT_TAIL,        CLAP_EXT_RENDER,        CLAP_EXT_NOTE_NAME,        CLAP_EXT_REMOTE_CONTROLS,
       CLAP_EXT_PRESET_LOAD, CLAP_EXT_STATE_CONTEXT, CLAP_EXT_VOICE_INFO};
@@ -83,12 +86,10 @@ void PrintIdentity(hostkit::ClapPlugin& plugin, const HostOptions& options)
 
 void PrintPorts(hostkit::ClapPlugin& plugin)
 {
-  for (bool input : {true, false})
-  {
+  for (bool input : {true, false}) {
     const uint32_t count = plugin.AudioPortCount(input);
     std::printf("audio %s: %u\n", input ? "inputs" : "outputs", count);
-    for (uint32_t i = 0; i < count; ++i)
-    {
+    for (uint32_t i = 0; i < count; ++i) {
       clap_audio_port_info info;
       if (plugin.AudioPort(i, input, &info))
         std::printf("  %u: %s (id %u, %u channels, %s%s)\n", i, info.name, info.id, info.channel_count,
@@ -96,12 +97,10 @@ void PrintPorts(hostkit::ClapPlugin& plugin)
                     (info.flags & CLAP_AUDIO_PORT_IS_MAIN) ? ", main" : "");
     }
   }
-  for (bool input : {true, false})
-  {
+  for (bool input : {true, false}) {
     const uint32_t count = plugin.NotePortCount(input);
     std::printf("note %s: %u\n", input ? "inputs" : "outputs", count);
-    for (uint32_t i = 0; i < count; ++i)
-    {
+    for (uint32_t i = 0; i < count; ++i) {
       clap_note_port_info info;
       if (plugin.NotePort(i, input, &info))
         std::printf("  %u: %s (id %u, dialects %s, preferred %s)\n", i, info.name, info.id,
@@ -114,8 +113,7 @@ void PrintParameters(hostkit::ClapPlugin& plugin)
 {
   const uint32_t count = plugin.ParameterCount();
   std::printf("parameters: %u\n", count);
-  for (uint32_t i = 0; i < count; ++i)
-  {
+  for (uint32_t i = 0; i < count; ++i) {
     clap_param_info info;
     if (!plugin.ParameterInfo(i, &info))
       continue;
@@ -157,8 +155,7 @@ int RunClapRender(const HostOptions& options)
 {
   hostkit::MidiFile song;
   std::string error;
-  if (!options.demo && !hostkit::ReadMidiFile(options.midiPath, &song, &error))
-  {
+  if (!options.demo && !hostkit::ReadMidiFile(options.midiPath, &song, &error)) {
     ReportError(error);
     return 1;
   }
@@ -166,8 +163,7 @@ int RunClapRender(const HostOptions& options)
   if (!plugin)
     return 1;
   const uint32_t channels = plugin->OutputChannels();
-  if (channels < 1 || channels > 64)
-  {
+  if (channels < 1 || channels > 64) {
     ReportError("the plugin's main output has " + std::to_string(channels) + " channels; 1 to 64 can be written");
     return 1;
   }
@@ -175,17 +171,14 @@ int RunClapRender(const HostOptions& options)
   hostkit::TempoMap demoTempo(480);
   hostkit::ClapRenderSettings settings;
   double seconds;
-  if (options.demo)
-  {
+  if (options.demo) {
     std::vector<std::string> skipped;
-    events = BuildDemoPattern([&](const std::string& name) { return plugin->FindParameter(name); },
-                              options.sampleRate, &skipped);
+    events = BuildDemoPattern([&](const std::string& name) { return plugin->FindParameter(name); }, options.sampleRate,
+                              &skipped);
     demoTempo.AddTempoChange(0, uint32_t(60e6 / kDemoTempo));
     settings.tempo = &demoTempo;
     seconds = kDemoSeconds;
-  }
-  else
-  {
+  } else {
     hostkit::AppendMidiFileEvents(song, options.sampleRate, &events);
     hostkit::SortTimeline(&events);
     settings.tempo = &song.tempoMap;
@@ -203,8 +196,7 @@ int RunClapRender(const HostOptions& options)
                                                    : hostkit::ClapNoteDialect::Preferred;
 
   hostkit::WavFileWriter wav;
-  if (!wav.Open(options.filePath, int(channels), options.sampleRate, options.format, &error))
-  {
+  if (!wav.Open(options.filePath, int(channels), options.sampleRate, options.format, &error)) {
     ReportError(error);
     return 1;
   }
@@ -212,14 +204,12 @@ int RunClapRender(const HostOptions& options)
     return floats ? wav.WriteFloat(floats, frames) : wav.WriteDouble(doubles, frames);
   };
   hostkit::ClapRenderer renderer;
-  if (!renderer.Run(*plugin, options.sampleRate, events, settings, sink, &error))
-  {
+  if (!renderer.Run(*plugin, options.sampleRate, events, settings, sink, &error)) {
     wav.Abort();
     ReportError(error);
     return 1;
   }
-  if (!wav.Commit(&error))
-  {
+  if (!wav.Commit(&error)) {
     ReportError(error);
     return 1;
   }
@@ -234,7 +224,8 @@ int RunClapRender(const HostOptions& options)
   std::printf("peak: %s\n", Decibels(levels.PeakDbfs()).c_str());
   std::printf("rms: %s\n", Decibels(levels.RmsDbfs()).c_str());
   if (levels.nonFinite > 0)
-    ReportWarning("the plugin produced " + std::to_string(levels.nonFinite) + " NaN or infinite samples (written as 0)");
+    ReportWarning("the plugin produced " + std::to_string(levels.nonFinite) +
+                  " NaN or infinite samples (written as 0)");
   return 0;
 }
 
@@ -245,8 +236,7 @@ int RunClapSave(const HostOptions& options)
     return 1;
   std::string bytes, error;
   if (!plugin->SaveState(&bytes, &error) ||
-      !hostkit::WriteFileAtomically(options.filePath, bytes.data(), bytes.size(), &error))
-  {
+      !hostkit::WriteFileAtomically(options.filePath, bytes.data(), bytes.size(), &error)) {
     ReportError(error);
     return 1;
   }

@@ -11,8 +11,7 @@
 #include "tools/host/PluginSession.h"
 #include "tools/host/ScreenshotPng.h"
 
-namespace
-{
+namespace {
 
 constexpr uint32_t kMaxEditorSide = 8192;
 #ifdef _WIN32
@@ -30,8 +29,7 @@ struct ClapIdle
   void operator()()
   {
     plugin.Host().PumpMainThread(0);
-    if (plugin.Host().TakeFlushRequest())
-    {
+    if (plugin.Host().TakeFlushRequest()) {
       hostkit::ClapInputEvents none;
       hostkit::ClapOutputEvents out;
       plugin.FlushParameters(none, &out);
@@ -45,8 +43,7 @@ struct ClapIdle
 void PrintDragReport(hostkit::ClapPlugin& plugin, const hostkit::ClapOutputEvents& edits)
 {
   std::printf("edits:");
-  for (size_t i = 0; i < edits.Count(); ++i)
-  {
+  for (size_t i = 0; i < edits.Count(); ++i) {
     const clap_event_header& h = edits.At(i);
     if (h.space_id != CLAP_CORE_EVENT_SPACE_ID)
       continue;
@@ -57,8 +54,7 @@ void PrintDragReport(hostkit::ClapPlugin& plugin, const hostkit::ClapOutputEvent
       std::printf(" v%u=%g", edits.As<clap_event_param_value>(i).param_id, edits.As<clap_event_param_value>(i).value);
   }
   std::printf("\nparameters:");
-  for (uint32_t i = 0; i < plugin.ParameterCount(); ++i)
-  {
+  for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
     clap_param_info info;
     double value = 0.0;
     if (plugin.ParameterInfo(i, &info))
@@ -73,8 +69,7 @@ int ShootEditor(hostkit::ClapPlugin& plugin, const clap_plugin_gui& gui, const H
   const clap_plugin* p = plugin.Instance();
   uint32_t width = 0, height = 0;
   if (!gui.get_size(p, &width, &height) || width == 0 || height == 0 || width > kMaxEditorSide ||
-      height > kMaxEditorSide)
-  {
+      height > kMaxEditorSide) {
     ReportError("the editor reports no usable size (gui.get_size)");
     return 1;
   }
@@ -88,8 +83,7 @@ int ShootEditor(hostkit::ClapPlugin& plugin, const clap_plugin_gui& gui, const H
 #else
   window.x11 = clap_xwnd(reinterpret_cast<uintptr_t>(frame->ParentHandle()));
 #endif
-  if (!gui.set_parent(p, &window))
-  {
+  if (!gui.set_parent(p, &window)) {
     ReportError("gui.set_parent answered false");
     return 1;
   }
@@ -99,8 +93,7 @@ int ShootEditor(hostkit::ClapPlugin& plugin, const clap_plugin_gui& gui, const H
   ClapIdle idle{plugin, {}};
   const EditorFrame::Idle pump = [&idle] { idle(); };
   frame->Pump(pump);
-  if (options.drag.wanted)
-  {
+  if (options.drag.wanted) {
     frame->Drag(pump, options.drag);
     frame->Pump(pump);
     PrintDragReport(plugin, idle.edits);
@@ -109,13 +102,11 @@ int ShootEditor(hostkit::ClapPlugin& plugin, const clap_plugin_gui& gui, const H
   std::string error;
   const bool captured = frame->Capture(int(width), int(height), &rgba);
   gui.hide(p);
-  if (!captured)
-  {
+  if (!captured) {
     ReportError("cannot read the window's pixels");
     return 1;
   }
-  if (!WriteScreenshotPng(options.screenshotPath, int(width), int(height), rgba, &error))
-  {
+  if (!WriteScreenshotPng(options.screenshotPath, int(width), int(height), rgba, &error)) {
     ReportError(error);
     return 1;
   }
@@ -132,19 +123,16 @@ int RunClapEditor(const HostOptions& options)
     return 1;
   const auto* gui = plugin->Extension<clap_plugin_gui>(CLAP_EXT_GUI);
   if (!gui || !gui->is_api_supported || !gui->create || !gui->destroy || !gui->get_size || !gui->set_parent ||
-      !gui->show || !gui->hide)
-  {
+      !gui->show || !gui->hide) {
     ReportError("the plugin has no usable gui extension");
     return 1;
   }
   const clap_plugin* p = plugin->Instance();
-  if (!gui->is_api_supported(p, kWindowApi, false))
-  {
+  if (!gui->is_api_supported(p, kWindowApi, false)) {
     ReportError(std::string("the plugin's editor cannot embed in a ") + kWindowApi + " window");
     return 1;
   }
-  if (!gui->create(p, kWindowApi, false))
-  {
+  if (!gui->create(p, kWindowApi, false)) {
     ReportError("gui.create answered false");
     return 1;
   }

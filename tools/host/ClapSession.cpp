@@ -7,16 +7,14 @@
 #include "tools/hostkit/ClapRenderer.h"
 #include "tools/hostkit/PresetFile.h"
 
-namespace
-{
+namespace {
 
 constexpr size_t kMaxStateBytes = 64u << 20;
 
 bool FindInfo(hostkit::ClapPlugin& plugin, const std::string& target, clap_param_info* info)
 {
   const int index = plugin.FindParameter(target);
-  if (index < 0 || !plugin.ParameterInfo(uint32_t(index), info))
-  {
+  if (index < 0 || !plugin.ParameterInfo(uint32_t(index), info)) {
     ReportError("no parameter named or numbered '" + target + "'");
     return false;
   }
@@ -26,8 +24,7 @@ bool FindInfo(hostkit::ClapPlugin& plugin, const std::string& target, clap_param
 // A standard preset file's parameter program, by index, as normalized values.
 bool ApplyParameterProgram(hostkit::ClapPlugin& plugin, const std::vector<float>& values)
 {
-  for (size_t i = 0; i < values.size() && i < plugin.ParameterCount(); ++i)
-  {
+  for (size_t i = 0; i < values.size() && i < plugin.ParameterCount(); ++i) {
     clap_param_info info;
     if (!plugin.ParameterInfo(uint32_t(i), &info) ||
         !SetClapParameter(plugin, info, hostkit::ClapPlainValue(info, values[i])))
@@ -41,27 +38,21 @@ bool ApplyParameterProgram(hostkit::ClapPlugin& plugin, const std::vector<float>
 bool LoadStateFile(hostkit::ClapPlugin& plugin, const std::string& path)
 {
   std::string bytes, error;
-  if (!hostkit::ReadWholeFile(path, &bytes, kMaxStateBytes, &error))
-  {
+  if (!hostkit::ReadWholeFile(path, &bytes, kMaxStateBytes, &error)) {
     ReportError(error);
     return false;
   }
-  if (bytes.compare(0, 4, "CcnK") == 0)
-  {
+  if (bytes.compare(0, 4, "CcnK") == 0) {
     hostkit::FxFile file;
-    if (!hostkit::ParseFxFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &file, &error))
-    {
+    if (!hostkit::ParseFxFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &file, &error)) {
       ReportError(path + ": " + error);
       return false;
     }
     const bool isChunk = file.isBank ? file.bank.isChunk : file.program.isChunk;
-    if (!isChunk)
-    {
+    if (!isChunk) {
       const hostkit::FxProgram* program = &file.program;
-      if (file.isBank)
-      {
-        if (file.bank.programs.empty())
-        {
+      if (file.isBank) {
+        if (file.bank.programs.empty()) {
           ReportError(path + ": the bank holds no program");
           return false;
         }
@@ -72,8 +63,7 @@ bool LoadStateFile(hostkit::ClapPlugin& plugin, const std::string& path)
     }
     bytes = file.isBank ? file.bank.chunk : file.program.chunk;
   }
-  if (!plugin.LoadState(bytes, &error))
-  {
+  if (!plugin.LoadState(bytes, &error)) {
     ReportError(path + ": " + error);
     return false;
   }
@@ -82,19 +72,16 @@ bool LoadStateFile(hostkit::ClapPlugin& plugin, const std::string& path)
 
 bool ApplyAction(hostkit::ClapPlugin& plugin, const StateAction& action)
 {
-  switch (action.kind)
-  {
+  switch (action.kind) {
     case StateAction::SetNormalized:
-    case StateAction::SetText:
-    {
+    case StateAction::SetText: {
       clap_param_info info;
       if (!FindInfo(plugin, action.target, &info))
         return false;
       double value = 0.0;
       if (action.kind == StateAction::SetNormalized)
         value = hostkit::ClapPlainValue(info, std::strtod(action.value.c_str(), nullptr));
-      else if (!plugin.ParameterFromText(info.id, action.value, &value))
-      {
+      else if (!plugin.ParameterFromText(info.id, action.value, &value)) {
         ReportError("the plugin did not accept '" + action.value + "' for parameter '" + action.target + "'");
         return false;
       }
@@ -117,8 +104,7 @@ bool SetClapParameter(hostkit::ClapPlugin& plugin, const clap_param_info& info, 
   hostkit::ClapOutputEvents out;
   const clap_event_param_value event = hostkit::ClapParamValue(0, info.id, plainValue, info.cookie);
   in.Add(event.header);
-  if (!plugin.FlushParameters(in, &out))
-  {
+  if (!plugin.FlushParameters(in, &out)) {
     ReportError("the plugin has no params.flush to take parameter values");
     return false;
   }
@@ -135,8 +121,7 @@ std::unique_ptr<hostkit::ClapPlugin> OpenClapSession(const HostOptions& options)
 {
   std::string error;
   std::unique_ptr<hostkit::ClapPlugin> plugin = hostkit::ClapPlugin::Load(options.pluginPath, "", &error);
-  if (!plugin)
-  {
+  if (!plugin) {
     ReportError(error);
     return nullptr;
   }

@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
+namespace {
 
 bool Fail(std::string* error, const std::string& what)
 {
@@ -42,8 +41,7 @@ bool ParseBlockList(const std::string& text, std::vector<int>* out)
 {
   out->clear();
   size_t start = 0;
-  while (start <= text.size())
-  {
+  while (start <= text.size()) {
     size_t comma = text.find(',', start);
     std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     long value;
@@ -64,8 +62,7 @@ bool ParseDrag(const std::string& text, PointerDrag* drag)
 {
   long values[3];
   size_t start = 0;
-  for (int i = 0; i < 3; ++i)
-  {
+  for (int i = 0; i < 3; ++i) {
     const size_t comma = text.find(',', start);
     if ((comma == std::string::npos) != (i == 2))
       return false;
@@ -132,8 +129,7 @@ bool ParseCommandLine(int argc, char** argv, HostOptions* out, std::string* erro
 {
   *out = HostOptions{};
   std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i)
-  {
+  for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string* text) {
       if (i + 1 >= argc)
@@ -163,44 +159,31 @@ bool ParseCommandLine(int argc, char** argv, HostOptions* out, std::string* erro
       return Fail(error, "option " + arg + " needs a value");
     else if (arg == "--midi")
       out->midiPath = text;
-    else if (arg == "--notes")
-    {
+    else if (arg == "--notes") {
       if (text != "clap" && text != "midi")
         return Fail(error, "--notes is clap or midi, not '" + text + "'");
       out->noteDialect = text;
-    }
-    else if (arg == "--screenshot")
+    } else if (arg == "--screenshot")
       out->screenshotPath = text;
-    else if (arg == "--drag")
-    {
+    else if (arg == "--drag") {
       if (!ParseDrag(text, &out->drag))
         return Fail(error, "--drag wants X,Y,DY (editor pixels, DY up) like 74,111,50, not '" + text + "'");
-    }
-    else if (arg == "--sample-rate")
-    {
+    } else if (arg == "--sample-rate") {
       if (!ParseInteger(text, 8000, 384000, &number))
         return Fail(error, "--sample-rate wants a whole number from 8000 to 384000, not '" + text + "'");
       out->sampleRate = int(number);
-    }
-    else if (arg == "--block-size")
-    {
+    } else if (arg == "--block-size") {
       if (!ParseInteger(text, 1, 1 << 20, &number))
         return Fail(error, "--block-size wants a whole number from 1 to 1048576, not '" + text + "'");
       out->blockSizes.assign(1, int(number));
-    }
-    else if (arg == "--blocks")
-    {
+    } else if (arg == "--blocks") {
       if (!ParseBlockList(text, &out->blockSizes))
         return Fail(error, "--blocks wants sizes like 1,64,0,333 with at least one above 0, not '" + text + "'");
-    }
-    else if (arg == "--precision")
-    {
+    } else if (arg == "--precision") {
       if (text != "32" && text != "64")
         return Fail(error, "--precision is 32 or 64, not '" + text + "'");
       out->doublePrecision = text == "64";
-    }
-    else if (arg == "--format")
-    {
+    } else if (arg == "--format") {
       if (text == "float32")
         out->format = hostkit::WavSampleFormat::Float32;
       else if (text == "float64")
@@ -209,21 +192,15 @@ bool ParseCommandLine(int argc, char** argv, HostOptions* out, std::string* erro
         out->format = hostkit::WavSampleFormat::Pcm24;
       else
         return Fail(error, "--format is float32, float64 or pcm24, not '" + text + "'");
-    }
-    else if (arg == "--tolerance")
-    {
+    } else if (arg == "--tolerance") {
       if (!ParseNumber(text, &out->tolerance) || out->tolerance < 0.0)
         return Fail(error, "--tolerance wants a number of 0 or more, not '" + text + "'");
-    }
-    else if (arg == "--length" || arg == "--tail")
-    {
+    } else if (arg == "--length" || arg == "--tail") {
       double seconds;
       if (!ParseNumber(text, &seconds) || seconds < 0.0 || seconds > 24 * 3600.0)
         return Fail(error, arg + " wants seconds from 0 to 86400, not '" + text + "'");
       (arg == "--length" ? out->lengthSeconds : out->tailSeconds) = seconds;
-    }
-    else if (arg == "--set" || arg == "--set-text")
-    {
+    } else if (arg == "--set" || arg == "--set-text") {
       StateAction action{arg == "--set" ? StateAction::SetNormalized : StateAction::SetText, "", ""};
       if (!SplitAssignment(text, &action))
         return Fail(error, arg + " wants NAME=VALUE, not '" + text + "'");
@@ -231,32 +208,27 @@ bool ParseCommandLine(int argc, char** argv, HostOptions* out, std::string* erro
       if (action.kind == StateAction::SetNormalized && (!ParseNumber(action.value, &v) || v < 0.0 || v > 1.0))
         return Fail(error, "--set wants a normalized value from 0 to 1, not '" + action.value + "'");
       out->actions.push_back(action);
-    }
-    else if (arg == "--load")
+    } else if (arg == "--load")
       out->actions.push_back(StateAction{StateAction::LoadPreset, text, ""});
-    else if (arg == "--program")
-    {
+    else if (arg == "--program") {
       if (!ParseInteger(text, 0, 1 << 20, &number))
         return Fail(error, "--program wants a program number, not '" + text + "'");
       out->actions.push_back(StateAction{StateAction::SelectProgram, "", text});
-    }
-    else
+    } else
       return Fail(error, "unknown option " + arg);
   }
 
   if (positional.empty())
     return Fail(error, "no command given");
   out->command = positional[0];
-  if (out->command == "compare")
-  {
+  if (out->command == "compare") {
     if (positional.size() != 3)
       return Fail(error, "'compare' wants two WAV files");
     out->filePath = positional[1];
     out->otherFilePath = positional[2];
     return true;
   }
-  if (out->command == "presets")
-  {
+  if (out->command == "presets") {
     if (positional.size() != 4)
       return Fail(error, "'presets' wants a plugin, a table and an output folder");
     out->pluginPath = positional[1];

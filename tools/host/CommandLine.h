@@ -32,7 +32,8 @@ struct HostOptions
 {
   std::string command;
   std::string pluginPath;
-  std::string filePath;  // render: the WAV; save: the preset to write; load: the preset to apply; compare: A; presets: the table
+  std::string filePath;  // render: the WAV; save: the preset to write; load: the preset to apply; compare: A; presets:
+                         // the table
   std::string otherFilePath;  // compare: B; presets: the output folder
   double tolerance = 0.0;     // compare: largest difference still counted as equal
   std::string midiPath;
@@ -43,7 +44,7 @@ struct HostOptions
   hostkit::WavSampleFormat format = hostkit::WavSampleFormat::Float32;
   bool noiseFill = false;
   bool realtime = false;
-  std::string noteDialect;  // CLAP: "clap", "midi" or empty for the note port's preferred one
+  std::string noteDialect;      // CLAP: "clap", "midi" or empty for the note port's preferred one
   double lengthSeconds = -1.0;  // negative: from the MIDI file or the demo
   double tailSeconds = 1.0;
   int chunkChoice = 0;  // save: -1 parameters, 1 chunk, 0 as the plugin announces

@@ -6,18 +6,16 @@
 #include "tools/hostkit/WavCompare.h"
 #include "tools/hostkit/WavFile.h"
 
-namespace
-{
+namespace {
 
 void PrintDifference(const hostkit::WavComparison& c)
 {
-  if (c.largestFrame < 0)
-  {
+  if (c.largestFrame < 0) {
     std::printf("largest difference: 0 (identical)\n");
     return;
   }
-  std::printf("largest difference: %.9g at frame %lld (channel %d)\n", c.largestDifference,
-              (long long)c.largestFrame, c.largestChannel + 1);
+  std::printf("largest difference: %.9g at frame %lld (channel %d)\n", c.largestDifference, (long long)c.largestFrame,
+              c.largestChannel + 1);
   std::printf("first difference: frame %lld\n", (long long)c.firstDifferentFrame);
 }
 
@@ -27,14 +25,12 @@ int RunCompare(const HostOptions& options)
 {
   hostkit::WavData a, b;
   std::string error;
-  if (!hostkit::ReadWavFile(options.filePath, &a, &error) || !hostkit::ReadWavFile(options.otherFilePath, &b, &error))
-  {
+  if (!hostkit::ReadWavFile(options.filePath, &a, &error) || !hostkit::ReadWavFile(options.otherFilePath, &b, &error)) {
     ReportError(error);
     return 1;
   }
   const hostkit::WavComparison comparison = hostkit::CompareWavData(a, b);
-  if (!comparison.sameLayout)
-  {
+  if (!comparison.sameLayout) {
     std::printf("different: %s\n", comparison.layoutFault.c_str());
     return 1;
   }

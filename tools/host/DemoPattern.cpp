@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 constexpr double kStep = 60.0 / kDemoTempo / 4.0;  // one sixteenth note in seconds
 constexpr uint8_t kNoteOn = 0x90;
@@ -15,9 +14,8 @@ class PatternBuilder
 {
 public:
   PatternBuilder(const ParameterFinder& findParameter, double sampleRate, std::vector<std::string>* skipped)
-    : findParameter(findParameter), rate(sampleRate), skipped(skipped)
-  {
-  }
+      : findParameter(findParameter), rate(sampleRate), skipped(skipped)
+  {}
 
   void Hit(double step, uint8_t velocity, double lengthSeconds, uint8_t key = kKick)
   {
@@ -30,8 +28,7 @@ public:
   void Set(double step, const char* name, float normalized)
   {
     const int index = findParameter(name);
-    if (index < 0)
-    {
+    if (index < 0) {
       if (skipped && std::find(skipped->begin(), skipped->end(), name) == skipped->end())
         skipped->push_back(name);
       return;
@@ -63,8 +60,7 @@ void Groove(PatternBuilder& b)
     int step;
     uint8_t velocity;
   } kGhosts[] = {{3, 30}, {6, 22}, {11, 36}, {14, 26}, {15, 40}};
-  for (int bar = 0; bar < 4; ++bar)
-  {
+  for (int bar = 0; bar < 4; ++bar) {
     const int first = bar * 16;
     for (int beat = 0; beat < 4; ++beat)
       b.Hit(first + beat * 4, kBeatVelocity[beat], 0.1);

@@ -5,8 +5,7 @@
 void PrintEditorDragReport(hostkit::Plugin& plugin)
 {
   std::printf("edits:");
-  for (const hostkit::HostEditEntry& entry : plugin.Host().EditLog())
-  {
+  for (const hostkit::HostEditEntry& entry : plugin.Host().EditLog()) {
     const char kind = entry.opcode == audioMasterBeginEdit ? 'b' : entry.opcode == audioMasterEndEdit ? 'e' : 'a';
     std::printf(" %c%d", kind, entry.index);
   }

@@ -7,8 +7,7 @@
 #include "tools/host/EditorFrame.h"
 #include "tools/host/PluginSession.h"
 
-namespace
-{
+namespace {
 
 constexpr const char* kWindowClass = "TamblorHostEditorFrame";
 constexpr DWORD kPumpMilliseconds = 500;
@@ -33,16 +32,13 @@ void PumpMessages(const EditorFrame::Idle& idle, DWORD milliseconds)
 {
   const DWORD start = GetTickCount();
   DWORD lastIdle = start;
-  while (GetTickCount() - start < milliseconds)
-  {
+  while (GetTickCount() - start < milliseconds) {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-    {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
-    if (GetTickCount() - lastIdle >= kIdleEveryMilliseconds)
-    {
+    if (GetTickCount() - lastIdle >= kIdleEveryMilliseconds) {
       idle();
       lastIdle = GetTickCount();
     }
@@ -68,19 +64,16 @@ bool CaptureClient(HWND frame, int width, int height, std::vector<uint8_t>* rgba
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   bool ok = false;
-  if (memoryDc && bitmap && bits)
-  {
+  if (memoryDc && bitmap && bits) {
     HGDIOBJ previous = SelectObject(memoryDc, bitmap);
     ok = BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY) != 0;
     if (!ok)
       ok = PrintWindow(frame, memoryDc, PW_CLIENTONLY) != 0;
     GdiFlush();
-    if (ok)
-    {
+    if (ok) {
       const uint8_t* source = static_cast<const uint8_t*>(bits);
       rgba->resize(size_t(width) * size_t(height) * 4);
-      for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
-      {
+      for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
         (*rgba)[i * 4 + 0] = source[i * 4 + 2];
         (*rgba)[i * 4 + 1] = source[i * 4 + 1];
         (*rgba)[i * 4 + 2] = source[i * 4 + 0];
@@ -129,10 +122,9 @@ HWND CreateFrame(int width, int height)
   windowClass.lpszClassName = kWindowClass;
   RegisterClassA(&windowClass);
   // No WS_CLIPCHILDREN: the frame's device context must see the editor's pixels.
-  HWND frame = CreateWindowExA(0, kWindowClass, "tamblor-host editor", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                               nullptr, nullptr, windowClass.hInstance, nullptr);
-  if (frame)
-  {
+  HWND frame = CreateWindowExA(0, kWindowClass, "tamblor-host editor", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                               nullptr, windowClass.hInstance, nullptr);
+  if (frame) {
     FitFrame(frame, width, height);
     ShowWindow(frame, SW_SHOWNORMAL);
     UpdateWindow(frame);
@@ -169,8 +161,7 @@ private:
 std::unique_ptr<EditorFrame> OpenEditorFrame(int width, int height)
 {
   HWND frame = CreateFrame(width, height);
-  if (!frame)
-  {
+  if (!frame) {
     ReportError("cannot create a window (error " + std::to_string(GetLastError()) + ")");
     return nullptr;
   }

@@ -11,22 +11,20 @@
 #include "tools/host/EditorFrame.h"
 #include "tools/host/PluginSession.h"
 
-namespace
-{
+namespace {
 
 constexpr auto kPumpTime = std::chrono::milliseconds(500);
 constexpr auto kIdleEvery = std::chrono::milliseconds(40);
 
 Window CreateFrame(Display* display, int width, int height)
 {
-  Window frame = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(width), unsigned(height), 0,
-                                     BlackPixel(display, DefaultScreen(display)),
-                                     BlackPixel(display, DefaultScreen(display)));
+  Window frame =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(width), unsigned(height), 0,
+                          BlackPixel(display, DefaultScreen(display)), BlackPixel(display, DefaultScreen(display)));
   XStoreName(display, frame, "tamblor-host editor");
   XSelectInput(display, frame, StructureNotifyMask);
   XMapWindow(display, frame);
-  for (;;)
-  {
+  for (;;) {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == MapNotify && event.xmap.window == frame)
@@ -37,7 +35,9 @@ Window CreateFrame(Display* display, int width, int height)
 class X11EditorFrame final : public EditorFrame
 {
 public:
-  X11EditorFrame(Display* display, int width, int height) : display_(display), frame_(CreateFrame(display, width, height)) {}
+  X11EditorFrame(Display* display, int width, int height)
+      : display_(display), frame_(CreateFrame(display, width, height))
+  {}
 
   ~X11EditorFrame() override
   {
@@ -53,15 +53,12 @@ public:
   {
     const auto start = std::chrono::steady_clock::now();
     auto lastIdle = start - kIdleEvery;
-    while (std::chrono::steady_clock::now() - start < kPumpTime)
-    {
-      while (XPending(display_) > 0)
-      {
+    while (std::chrono::steady_clock::now() - start < kPumpTime) {
+      while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
       }
-      if (std::chrono::steady_clock::now() - lastIdle >= kIdleEvery)
-      {
+      if (std::chrono::steady_clock::now() - lastIdle >= kIdleEvery) {
         idle();
         lastIdle = std::chrono::steady_clock::now();
       }
@@ -73,8 +70,7 @@ public:
   void Drag(const Idle& idle, const PointerDrag& drag) override
   {
     int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display_, &event, &error, &major, &minor))
-    {
+    if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
       ReportWarning("the X server has no XTest: no drag");
       return;
     }
@@ -108,8 +104,7 @@ public:
       return false;
     rgba->resize(size_t(width) * size_t(height) * 4);
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-      {
+      for (int x = 0; x < width; ++x) {
         const unsigned long pixel = XGetPixel(image, x, y);
         uint8_t* out = rgba->data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
         out[0] = uint8_t((pixel & image->red_mask) >> 16);
@@ -131,8 +126,7 @@ private:
 std::unique_ptr<EditorFrame> OpenEditorFrame(int width, int height)
 {
   Display* display = XOpenDisplay(nullptr);
-  if (!display)
-  {
+  if (!display) {
     ReportError("cannot open the X display (DISPLAY is \"" + std::string(XDisplayName(nullptr)) + "\")");
     return nullptr;
   }

@@ -11,8 +11,7 @@
 #include "tools/host/PluginSession.h"
 #include "tools/host/ScreenshotPng.h"
 
-namespace
-{
+namespace {
 
 constexpr int kMaxEditorSide = 8192;
 
@@ -32,29 +31,25 @@ int ShootOpenEditor(hostkit::Plugin& plugin, EditorFrame& frame, const HostOptio
 {
   // Some editors know their size only once open.
   int width = 0, height = 0;
-  if (!EditorSize(plugin, &width, &height))
-  {
+  if (!EditorSize(plugin, &width, &height)) {
     ReportError("the editor reports no usable size (effEditGetRect)");
     return 1;
   }
   frame.Fit(width, height);
   const EditorFrame::Idle idle = [&plugin] { plugin.Dispatch(effEditIdle); };
   frame.Pump(idle);
-  if (options.drag.wanted)
-  {
+  if (options.drag.wanted) {
     frame.Drag(idle, options.drag);
     frame.Pump(idle);
     PrintEditorDragReport(plugin);
   }
   std::vector<uint8_t> rgba;
   std::string error;
-  if (!frame.Capture(width, height, &rgba))
-  {
+  if (!frame.Capture(width, height, &rgba)) {
     ReportError("cannot read the window's pixels");
     return 1;
   }
-  if (!WriteScreenshotPng(options.screenshotPath, width, height, rgba, &error))
-  {
+  if (!WriteScreenshotPng(options.screenshotPath, width, height, rgba, &error)) {
     ReportError(error);
     return 1;
   }
@@ -69,8 +64,7 @@ int RunEditor(const HostOptions& options)
   std::unique_ptr<hostkit::Plugin> plugin = OpenPluginSession(options);
   if (!plugin)
     return 1;
-  if (!(plugin->Effect()->flags & effFlagsHasEditor))
-  {
+  if (!(plugin->Effect()->flags & effFlagsHasEditor)) {
     ReportError("the plugin announces no editor");
     return 1;
   }

@@ -5,8 +5,7 @@
 #include "tools/host/PluginSession.h"
 #include "tools/hostkit/PresetTransfer.h"
 
-namespace
-{
+namespace {
 
 constexpr int kProgramsListed = 128;
 
@@ -16,10 +15,10 @@ std::string FlagNames(int32_t flags)
   {
     int32_t bit;
     const char* name;
-  } kNames[] = {{effFlagsHasEditor, "editor"},         {effFlagsCanMono, "mono"},
-                {effFlagsCanReplacing, "replacing"},   {effFlagsProgramChunks, "chunks"},
-                {effFlagsIsSynth, "synth"},            {effFlagsNoSoundInStop, "no-sound-in-stop"},
-                {effFlagsCanDoubleReplacing, "double"}};
+  } kNames[] = {
+      {effFlagsHasEditor, "editor"},         {effFlagsCanMono, "mono"},  {effFlagsCanReplacing, "replacing"},
+      {effFlagsProgramChunks, "chunks"},     {effFlagsIsSynth, "synth"}, {effFlagsNoSoundInStop, "no-sound-in-stop"},
+      {effFlagsCanDoubleReplacing, "double"}};
   std::string text;
   for (const auto& entry : kNames)
     if (flags & entry.bit)
@@ -29,8 +28,8 @@ std::string FlagNames(int32_t flags)
 
 const char* CategoryName(int32_t category)
 {
-  static const char* const kNames[] = {"unknown", "effect",  "synth",   "analysis", "mastering", "spatializer",
-                                       "room fx", "surround", "restoration", "offline", "shell", "generator"};
+  static const char* const kNames[] = {"unknown", "effect",   "synth",       "analysis", "mastering", "spatializer",
+                                       "room fx", "surround", "restoration", "offline",  "shell",     "generator"};
   return category >= 0 && category < int32_t(sizeof kNames / sizeof kNames[0]) ? kNames[category] : "other";
 }
 
@@ -64,8 +63,7 @@ void PrintPrograms(hostkit::Plugin& plugin)
   std::printf("programs: %d (current %d)\n", plugin.ProgramCount(), plugin.CurrentProgram());
   const int current = plugin.CurrentProgram();
   const int shown = plugin.ProgramCount() < kProgramsListed ? plugin.ProgramCount() : kProgramsListed;
-  for (int i = 0; i < shown; ++i)
-  {
+  for (int i = 0; i < shown; ++i) {
     bool answered = false;
     std::string name = plugin.ProgramNameIndexed(i, &answered);
     if (!answered && i == current)
@@ -79,8 +77,7 @@ void PrintPrograms(hostkit::Plugin& plugin)
 void PrintParameters(hostkit::Plugin& plugin)
 {
   std::printf("parameters: %d\n", plugin.ParameterCount());
-  for (int i = 0; i < plugin.ParameterCount(); ++i)
-  {
+  for (int i = 0; i < plugin.ParameterCount(); ++i) {
     const std::string label = plugin.ParameterLabel(i);
     std::printf("  %d: %s = %.6f (%s%s%s)\n", i, plugin.ParameterName(i).c_str(), double(plugin.GetParameter(i)),
                 plugin.ParameterDisplay(i).c_str(), label.empty() ? "" : " ", label.c_str());

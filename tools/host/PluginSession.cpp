@@ -7,38 +7,30 @@
 #include "tools/hostkit/PresetTransfer.h"
 #include "tools/hostkit/Renderer.h"
 
-namespace
-{
+namespace {
 
 bool ApplyAction(hostkit::Plugin& plugin, const StateAction& action)
 {
-  switch (action.kind)
-  {
+  switch (action.kind) {
     case StateAction::SetNormalized:
-    case StateAction::SetText:
-    {
+    case StateAction::SetText: {
       const int index = plugin.FindParameter(action.target);
-      if (index < 0)
-      {
+      if (index < 0) {
         ReportError("no parameter named or numbered '" + action.target + "'");
         return false;
       }
       if (action.kind == StateAction::SetNormalized)
         plugin.SetParameter(index, float(std::strtod(action.value.c_str(), nullptr)));
-      else if (!plugin.ParameterFromText(index, action.value))
-      {
+      else if (!plugin.ParameterFromText(index, action.value)) {
         ReportError("the plugin did not accept '" + action.value + "' for parameter '" + action.target + "'");
         return false;
       }
       return true;
     }
-    case StateAction::LoadPreset:
-    {
+    case StateAction::LoadPreset: {
       hostkit::FxFile file;
       std::string error, warning;
-      if (!hostkit::ReadFxFile(action.target, &file, &error) ||
-          !hostkit::ApplyFxFile(plugin, file, &error, &warning))
-      {
+      if (!hostkit::ReadFxFile(action.target, &file, &error) || !hostkit::ApplyFxFile(plugin, file, &error, &warning)) {
         ReportError(error);
         return false;
       }
@@ -46,11 +38,9 @@ bool ApplyAction(hostkit::Plugin& plugin, const StateAction& action)
         ReportWarning(action.target + ": " + warning);
       return true;
     }
-    case StateAction::SelectProgram:
-    {
+    case StateAction::SelectProgram: {
       const int program = std::atoi(action.value.c_str());
-      if (program >= plugin.ProgramCount())
-      {
+      if (program >= plugin.ProgramCount()) {
         ReportError("program " + action.value + " does not exist (the plugin has " +
                     std::to_string(plugin.ProgramCount()) + ")");
         return false;
@@ -78,8 +68,7 @@ std::unique_ptr<hostkit::Plugin> OpenPluginSession(const HostOptions& options)
 {
   std::string error;
   std::unique_ptr<hostkit::Plugin> plugin = hostkit::Plugin::Load(options.pluginPath, &error);
-  if (!plugin)
-  {
+  if (!plugin) {
     ReportError(error);
     return nullptr;
   }

@@ -9,8 +9,7 @@
 #include "tools/hostkit/Renderer.h"
 #include "tools/hostkit/WavFile.h"
 
-namespace
-{
+namespace {
 
 std::string Decibels(double value)
 {
@@ -27,12 +26,12 @@ void PrintSummary(const HostOptions& options, const hostkit::WavFileWriter& wav,
   std::printf("wrote %s\n", options.filePath.c_str());
   std::printf("duration: %.3f s (%llu frames at %d Hz, %d channels, %s, %d-bit processing)\n",
               double(wav.FramesWritten()) / options.sampleRate, (unsigned long long)wav.FramesWritten(),
-              options.sampleRate, channels, hostkit::WavFormatName(options.format),
-              options.doublePrecision ? 64 : 32);
+              options.sampleRate, channels, hostkit::WavFormatName(options.format), options.doublePrecision ? 64 : 32);
   std::printf("peak: %s\n", Decibels(levels.PeakDbfs()).c_str());
   std::printf("rms: %s\n", Decibels(levels.RmsDbfs()).c_str());
   if (levels.nonFinite > 0)
-    ReportWarning("the plugin produced " + std::to_string(levels.nonFinite) + " NaN or infinite samples (written as 0)");
+    ReportWarning("the plugin produced " + std::to_string(levels.nonFinite) +
+                  " NaN or infinite samples (written as 0)");
 }
 
 }  // namespace
@@ -42,8 +41,7 @@ int RunRender(const HostOptions& options)
   // Read the score before touching the plugin: a damaged file fails fast and writes nothing.
   hostkit::MidiFile song;
   std::string error;
-  if (!options.demo && !hostkit::ReadMidiFile(options.midiPath, &song, &error))
-  {
+  if (!options.demo && !hostkit::ReadMidiFile(options.midiPath, &song, &error)) {
     ReportError(error);
     return 1;
   }
@@ -51,8 +49,7 @@ int RunRender(const HostOptions& options)
   if (!plugin)
     return 1;
   const int channels = plugin->Effect()->numOutputs;
-  if (channels < 1 || channels > 64)
-  {
+  if (channels < 1 || channels > 64) {
     ReportError("the plugin has " + std::to_string(channels) + " outputs; 1 to 64 can be written");
     return 1;
   }
@@ -60,11 +57,10 @@ int RunRender(const HostOptions& options)
   std::vector<hostkit::TimelineEvent> events;
   hostkit::TempoMap demoTempo(480);
   double seconds;
-  if (options.demo)
-  {
+  if (options.demo) {
     std::vector<std::string> skipped;
-    events = BuildDemoPattern([&](const std::string& name) { return plugin->FindParameter(name); },
-                              options.sampleRate, &skipped);
+    events = BuildDemoPattern([&](const std::string& name) { return plugin->FindParameter(name); }, options.sampleRate,
+                              &skipped);
     std::string names;
     for (const std::string& name : skipped)
       names += (names.empty() ? "\"" : ", \"") + name + "\"";
@@ -73,9 +69,7 @@ int RunRender(const HostOptions& options)
     demoTempo.AddTempoChange(0, uint32_t(60e6 / kDemoTempo));
     plugin->Host().SetTempoMap(&demoTempo);
     seconds = kDemoSeconds;
-  }
-  else
-  {
+  } else {
     hostkit::AppendMidiFileEvents(song, options.sampleRate, &events);
     hostkit::SortTimeline(&events);
     plugin->Host().SetTempoMap(&song.tempoMap);
@@ -92,8 +86,7 @@ int RunRender(const HostOptions& options)
   settings.processLevel = options.realtime ? kVstProcessLevelRealtime : kVstProcessLevelOffline;
 
   hostkit::WavFileWriter wav;
-  if (!wav.Open(options.filePath, channels, options.sampleRate, options.format, &error))
-  {
+  if (!wav.Open(options.filePath, channels, options.sampleRate, options.format, &error)) {
     ReportError(error);
     return 1;
   }
@@ -103,14 +96,12 @@ int RunRender(const HostOptions& options)
   hostkit::Renderer renderer;
   const bool rendered = renderer.Run(*plugin, events, settings, sink, &error);
   plugin->Host().SetTempoMap(nullptr);
-  if (!rendered)
-  {
+  if (!rendered) {
     wav.Abort();
     ReportError(error);
     return 1;
   }
-  if (!wav.Commit(&error))
-  {
+  if (!wav.Commit(&error)) {
     ReportError(error);
     return 1;
   }

@@ -4,29 +4,26 @@
 
 #include "tools/hostkit/AtomicFile.h"
 
-namespace
-{
+namespace {
 
 void PngWrite(png_structp png, png_bytep data, png_size_t length)
 {
   static_cast<hostkit::AtomicFileWriter*>(png_get_io_ptr(png))->Write(data, length);
 }
 
-void PngFlush(png_structp)
-{
-}
+void PngFlush(png_structp) {}
 
 }  // namespace
 
-bool WriteScreenshotPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* error)
+bool WriteScreenshotPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
+                        std::string* error)
 {
   hostkit::AtomicFileWriter file;
   if (!file.Open(path, error))
     return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info)
-  {
+  if (!png || !info) {
     png_destroy_write_struct(&png, nullptr);
     *error = "libpng could not start";
     return false;
@@ -34,8 +31,7 @@ bool WriteScreenshotPng(const std::string& path, int width, int height, const st
   std::vector<png_bytep> rows(static_cast<size_t>(height));
   for (int y = 0; y < height; ++y)
     rows[size_t(y)] = const_cast<png_bytep>(rgba.data() + size_t(y) * size_t(width) * 4);
-  if (setjmp(png_jmpbuf(png)))
-  {
+  if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     *error = "libpng failed to encode the image";
     return false;  // the writer's destructor drops the temporary file

@@ -6,16 +6,14 @@
 #include "tools/hostkit/AtomicFile.h"
 #include "tools/hostkit/PresetTransfer.h"
 
-namespace
-{
+namespace {
 
 bool EndsWithIgnoringCase(const std::string& text, const char* suffix)
 {
   const std::string s(suffix);
   if (text.size() < s.size())
     return false;
-  for (size_t i = 0; i < s.size(); ++i)
-  {
+  for (size_t i = 0; i < s.size(); ++i) {
     char c = text[text.size() - s.size() + i];
     if (c >= 'A' && c <= 'Z')
       c = char(c - 'A' + 'a');
@@ -35,28 +33,22 @@ int RunSave(const HostOptions& options)
   const bool asBank = options.bankChoice != 0 ? options.bankChoice > 0 : EndsWithIgnoringCase(options.filePath, ".fxb");
   const bool asChunk = options.chunkChoice != 0 ? options.chunkChoice > 0 : plugin->HasChunks();
   std::string bytes, error;
-  if (asBank)
-  {
+  if (asBank) {
     hostkit::FxBank bank;
-    if (!hostkit::CaptureBank(*plugin, asChunk, &bank, &error))
-    {
+    if (!hostkit::CaptureBank(*plugin, asChunk, &bank, &error)) {
       ReportError(error);
       return 1;
     }
     bytes = hostkit::SerializeFxBank(bank);
-  }
-  else
-  {
+  } else {
     hostkit::FxProgram program;
-    if (!hostkit::CaptureProgram(*plugin, asChunk, &program, &error))
-    {
+    if (!hostkit::CaptureProgram(*plugin, asChunk, &program, &error)) {
       ReportError(error);
       return 1;
     }
     bytes = hostkit::SerializeFxProgram(program);
   }
-  if (!hostkit::WriteFileAtomically(options.filePath, bytes.data(), bytes.size(), &error))
-  {
+  if (!hostkit::WriteFileAtomically(options.filePath, bytes.data(), bytes.size(), &error)) {
     ReportError(error);
     return 1;
   }

@@ -10,13 +10,11 @@ int main(int argc, char** argv)
 {
   HostOptions options;
   std::string error;
-  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "help")
-  {
+  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "help") {
     std::fputs(UsageText(), argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
   }
-  if (!ParseCommandLine(argc, argv, &options, &error))
-  {
+  if (!ParseCommandLine(argc, argv, &options, &error)) {
     std::fprintf(stderr, "tamblor-host: %s\n%s", error.c_str(), UsageText());
     return 2;
   }

@@ -10,11 +10,9 @@
 #include <unistd.h>
 #endif
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 unsigned long ProcessNumber()
 {
@@ -49,8 +47,7 @@ bool AtomicFileWriter::Open(const std::string& path, std::string* error)
   tempPath = path + ".tmp" + std::to_string(ProcessNumber());
   failed = false;
   file = std::fopen(tempPath.c_str(), "wb");
-  if (!file)
-  {
+  if (!file) {
     if (error)
       *error = "cannot create " + tempPath + ": " + std::strerror(errno);
     return false;
@@ -83,8 +80,7 @@ bool AtomicFileWriter::WriteAt(long offset, const void* data, size_t size)
 
 bool AtomicFileWriter::Commit(std::string* error)
 {
-  if (!file)
-  {
+  if (!file) {
     if (error)
       *error = "no file open";
     return false;
@@ -92,15 +88,13 @@ bool AtomicFileWriter::Commit(std::string* error)
   bool ok = !failed && std::fflush(file) == 0;
   ok = (std::fclose(file) == 0) && ok;
   file = nullptr;
-  if (!ok)
-  {
+  if (!ok) {
     if (error)
       *error = "cannot write " + tempPath;
     std::remove(tempPath.c_str());
     return false;
   }
-  if (!ReplaceFile(tempPath, targetPath))
-  {
+  if (!ReplaceFile(tempPath, targetPath)) {
     if (error)
       *error = "cannot rename " + tempPath + " to " + targetPath;
     std::remove(tempPath.c_str());
@@ -111,8 +105,7 @@ bool AtomicFileWriter::Commit(std::string* error)
 
 void AtomicFileWriter::Abort()
 {
-  if (file)
-  {
+  if (file) {
     std::fclose(file);
     file = nullptr;
     std::remove(tempPath.c_str());
@@ -124,8 +117,7 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
   AtomicFileWriter writer;
   if (!writer.Open(path, error))
     return false;
-  if (!writer.Write(data, size))
-  {
+  if (!writer.Write(data, size)) {
     writer.Abort();
     if (error)
       *error = "cannot write " + path;
@@ -137,8 +129,7 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
 bool ReadWholeFile(const std::string& path, std::string* bytes, size_t maxBytes, std::string* error)
 {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file)
-  {
+  if (!file) {
     if (error)
       *error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
@@ -146,16 +137,13 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, size_t maxBytes,
   bytes->clear();
   char buffer[65536];
   bool ok = true;
-  for (;;)
-  {
+  for (;;) {
     size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    if (got == 0)
-    {
+    if (got == 0) {
       ok = !std::ferror(file);
       break;
     }
-    if (bytes->size() + got > maxBytes)
-    {
+    if (bytes->size() + got > maxBytes) {
       std::fclose(file);
       if (error)
         *error = path + " is larger than " + std::to_string(maxBytes) + " bytes";

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <string>
 
-namespace hostkit
-{
+namespace hostkit {
 
 // Writes a file so that the target either keeps its old contents or receives
 // the complete new ones: bytes go to a temporary file beside the target and

@@ -3,8 +3,7 @@
 #include <cstring>
 #include <string>
 
-namespace hostkit
-{
+namespace hostkit {
 
 // Fixed-order integer and float packing for the file formats. Any thread.
 

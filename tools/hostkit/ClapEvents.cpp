@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 clap_event_header Header(uint16_t type, uint32_t size, uint32_t time)
 {
@@ -61,8 +59,7 @@ clap_event_param_value ClapParamValue(uint32_t time, clap_id id, double value, v
 
 uint32_t ClapCoreEventSize(uint16_t type)
 {
-  switch (type)
-  {
+  switch (type) {
     case CLAP_EVENT_NOTE_ON:
     case CLAP_EVENT_NOTE_OFF:
     case CLAP_EVENT_NOTE_CHOKE:
@@ -118,8 +115,7 @@ uint32_t CLAP_ABI ClapInputEvents::SizeOf(const clap_input_events* list)
 const clap_event_header* CLAP_ABI ClapInputEvents::Get(const clap_input_events* list, uint32_t index)
 {
   auto* self = static_cast<ClapInputEvents*>(list->ctx);
-  if (index >= self->offsets.size())
-  {
+  if (index >= self->offsets.size()) {
     ++self->outOfRange;
     return nullptr;
   }
@@ -149,20 +145,17 @@ void ClapOutputEvents::Fault(const std::string& what)
 bool CLAP_ABI ClapOutputEvents::TryPush(const clap_output_events* list, const clap_event_header* event)
 {
   auto* self = static_cast<ClapOutputEvents*>(list->ctx);
-  if (!event)
-  {
+  if (!event) {
     self->Fault("pushed a null event");
     return false;
   }
-  if (event->size < sizeof(clap_event_header))
-  {
+  if (event->size < sizeof(clap_event_header)) {
     self->Fault("pushed an event of size " + std::to_string(event->size) + ", smaller than its header");
     return false;
   }
   // Built only for a fault: a push must not allocate on the audio thread.
   auto what = [event] { return "output event of type " + std::to_string(event->type); };
-  if (event->space_id == CLAP_CORE_EVENT_SPACE_ID)
-  {
+  if (event->space_id == CLAP_CORE_EVENT_SPACE_ID) {
     const uint32_t expected = ClapCoreEventSize(event->type);
     if (expected == 0)
       self->Fault(what() + " is no core event type");
@@ -171,8 +164,7 @@ bool CLAP_ABI ClapOutputEvents::TryPush(const clap_output_events* list, const cl
   }
   // NOTE_END's time is not read by hosts; every other event is placed in the block.
   const bool timed = !(event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_NOTE_END);
-  if (timed)
-  {
+  if (timed) {
     if ((self->frames > 0 && event->time >= self->frames) || (self->frames == 0 && event->time != 0))
       self->Fault(what() + " at frame " + std::to_string(event->time) + " lies outside a call of " +
                   std::to_string(self->frames) + " frames");

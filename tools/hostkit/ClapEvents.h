@@ -5,8 +5,7 @@
 
 #include "clap/ClapAbi.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 // CLAP events built by the host, each a complete record of its own type.
 clap_event_note ClapNote(uint16_t type, uint32_t time, int16_t channel, int16_t key, double velocity);
@@ -63,7 +62,10 @@ public:
                                                        offsets[index]);
   }
   template <typename T>
-  const T& As(size_t index) const { return reinterpret_cast<const T&>(At(index)); }
+  const T& As(size_t index) const
+  {
+    return reinterpret_cast<const T&>(At(index));
+  }
   void ClearEvents();
   // The first rule a push broke since construction, or "".
   const std::string& FirstFault() const { return firstFault; }

@@ -7,11 +7,9 @@
 #include <poll.h>
 #endif
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 // The tables are filled in once, below, from the static members; these hold them.
 clap_host_log logTable;
@@ -41,12 +39,31 @@ ClapHost::ClapHost() : mainThread(std::this_thread::get_id())
   host.request_restart = &RequestRestart;
   host.request_process = &RequestProcess;
   host.request_callback = &RequestCallback;
-  static const char* const kRequests[] = {
-      "get_extension", "request_restart", "request_process", "request_callback", "log",
-      "params.rescan", "params.clear", "params.request_flush", "state.mark_dirty", "gui.resize_hints_changed",
-      "gui.request_resize", "gui.request_show", "gui.request_hide", "gui.closed", "timer.register",
-      "timer.unregister", "fd.register", "fd.modify", "fd.unregister", "audio_ports.is_rescan_flag_supported",
-      "audio_ports.rescan", "note_ports.supported_dialects", "note_ports.rescan", "latency.changed", "tail.changed"};
+  static const char* const kRequests[] = {"get_extension",
+                                          "request_restart",
+                                          "request_process",
+                                          "request_callback",
+                                          "log",
+                                          "params.rescan",
+                                          "params.clear",
+                                          "params.request_flush",
+                                          "state.mark_dirty",
+                                          "gui.resize_hints_changed",
+                                          "gui.request_resize",
+                                          "gui.request_show",
+                                          "gui.request_hide",
+                                          "gui.closed",
+                                          "timer.register",
+                                          "timer.unregister",
+                                          "fd.register",
+                                          "fd.modify",
+                                          "fd.unregister",
+                                          "audio_ports.is_rescan_flag_supported",
+                                          "audio_ports.rescan",
+                                          "note_ports.supported_dialects",
+                                          "note_ports.rescan",
+                                          "latency.changed",
+                                          "tail.changed"};
   for (const char* name : kRequests)
     requests[name] = 0;
   static const bool filled = [] {
@@ -323,10 +340,8 @@ void ClapHost::PumpMainThread(int waitMs)
   auto nextDue = now + std::chrono::milliseconds(waitMs);
   {
     std::lock_guard<std::mutex> guard(lock);
-    for (auto& [id, timer] : timers)
-    {
-      if (timer.due <= now)
-      {
+    for (auto& [id, timer] : timers) {
+      if (timer.due <= now) {
         due.push_back(id);
         timer.due = now + std::chrono::milliseconds(timer.periodMs);
       }
@@ -338,12 +353,10 @@ void ClapHost::PumpMainThread(int waitMs)
   }
   if (!instance)
     return;
-  if (!due.empty())
-  {
+  if (!due.empty()) {
     auto* timerSupport =
         static_cast<const clap_plugin_timer_support*>(instance->get_extension(instance, CLAP_EXT_TIMER_SUPPORT));
-    for (clap_id id : due)
-    {
+    for (clap_id id : due) {
       bool still;
       {
         std::lock_guard<std::mutex> guard(lock);
@@ -356,9 +369,8 @@ void ClapHost::PumpMainThread(int waitMs)
   if (callbackRequested.exchange(false) && instance->on_main_thread)
     instance->on_main_thread(instance);
 
-  const int waitFor = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                              nextDue - std::chrono::steady_clock::now())
-                              .count());
+  const int waitFor =
+      int(std::chrono::duration_cast<std::chrono::milliseconds>(nextDue - std::chrono::steady_clock::now()).count());
 #ifdef _WIN32
   (void)waits;
   if (waitFor > 0)
@@ -366,15 +378,15 @@ void ClapHost::PumpMainThread(int waitMs)
 #else
   std::vector<pollfd> polled;
   for (const auto& wait : waits)
-    polled.push_back({wait.fd, short(((wait.flags & CLAP_POSIX_FD_READ) ? POLLIN : 0) |
-                                     ((wait.flags & CLAP_POSIX_FD_WRITE) ? POLLOUT : 0)),
-                      0});
+    polled.push_back(
+        {wait.fd,
+         short(((wait.flags & CLAP_POSIX_FD_READ) ? POLLIN : 0) | ((wait.flags & CLAP_POSIX_FD_WRITE) ? POLLOUT : 0)),
+         0});
   if (poll(polled.data(), nfds_t(polled.size()), waitFor > 0 ? waitFor : 0) <= 0)
     return;
   auto* fdSupport =
       static_cast<const clap_plugin_posix_fd_support*>(instance->get_extension(instance, CLAP_EXT_POSIX_FD_SUPPORT));
-  for (const pollfd& p : polled)
-  {
+  for (const pollfd& p : polled) {
     clap_posix_fd_flags happened = 0;
     if (p.revents & POLLIN)
       happened |= CLAP_POSIX_FD_READ;

@@ -11,8 +11,7 @@
 
 #include "clap/ClapAbi.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 // What the host calls itself.
 constexpr const char* kClapHostName = "Tamblor Host";

@@ -5,8 +5,7 @@
 #include "tools/hostkit/AtomicFile.h"
 #include "tools/hostkit/SharedLibrary.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 bool IsClapPath(const std::string& path)
 {
@@ -14,8 +13,7 @@ bool IsClapPath(const std::string& path)
   const size_t n = sizeof kSuffix - 1;
   if (path.size() < n)
     return false;
-  for (size_t i = 0; i < n; ++i)
-  {
+  for (size_t i = 0; i < n; ++i) {
     char c = path[path.size() - n + i];
     if (c >= 'A' && c <= 'Z')
       c = char(c - 'A' + 'a');
@@ -80,8 +78,7 @@ const clap_plugin_descriptor* ClapModule::FindDescriptor(const std::string& plug
   if (!factory)
     return nullptr;
   const uint32_t count = factory->get_plugin_count(factory);
-  for (uint32_t i = 0; i < count; ++i)
-  {
+  for (uint32_t i = 0; i < count; ++i) {
     const clap_plugin_descriptor* descriptor = factory->get_plugin_descriptor(factory, i);
     if (descriptor && descriptor->id && (pluginId.empty() || pluginId == descriptor->id))
       return descriptor;

@@ -3,8 +3,7 @@
 
 #include "clap/ClapAbi.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 // A loaded CLAP library: its exported entry, initialised once with the
 // library's path (and deinitialised before unloading), and its plugin factory.

@@ -3,11 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 bool Fail(std::string* error, const std::string& what)
 {
@@ -69,29 +67,25 @@ std::unique_ptr<ClapPlugin> ClapPlugin::Load(const std::string& path, const std:
   if (!self->module->Load(path, error))
     return nullptr;
   const clap_plugin_descriptor* descriptor = self->module->FindDescriptor(pluginId);
-  if (!descriptor)
-  {
+  if (!descriptor) {
     Fail(error, pluginId.empty() ? "the plugin factory lists no plugin" : "the factory has no plugin " + pluginId);
     return nullptr;
   }
   self->host = std::make_unique<ClapHost>();
   const clap_plugin_factory* factory = self->module->Factory();
   const clap_plugin* created = factory->create_plugin(factory, self->host->Record(), descriptor->id);
-  if (!created)
-  {
+  if (!created) {
     Fail(error, std::string("create_plugin answered null for ") + descriptor->id);
     return nullptr;
   }
   self->host->Attach(created);
   if (!created->init || !created->destroy || !created->get_extension || !created->process || !created->activate ||
       !created->deactivate || !created->start_processing || !created->stop_processing || !created->reset ||
-      !created->on_main_thread || !created->desc)
-  {
+      !created->on_main_thread || !created->desc) {
     Fail(error, "the plugin record has a null member");
     return nullptr;  // not destroyed: with null members nothing on it can be trusted
   }
-  if (!created->init(created))
-  {
+  if (!created->init(created)) {
     created->destroy(created);
     Fail(error, "the plugin's init answered false");
     return nullptr;
@@ -106,10 +100,8 @@ std::unique_ptr<ClapPlugin> ClapPlugin::Load(const std::string& path, const std:
 
 ClapPlugin::~ClapPlugin()
 {
-  if (plugin)
-  {
-    if (processing)
-    {
+  if (plugin) {
+    if (processing) {
       ClapHost::AudioScope audio(*host);
       StopProcessing();
     }
@@ -253,12 +245,10 @@ bool ClapPlugin::FlushParameters(const ClapInputEvents& in, ClapOutputEvents* ou
   if (!params || !params->flush)
     return false;
   out->Begin(0);
-  if (active)
-  {
+  if (active) {
     ClapHost::AudioScope audio(*host);
     params->flush(plugin, in.List(), out->List());
-  }
-  else
+  } else
     params->flush(plugin, in.List(), out->List());
   return true;
 }

@@ -9,8 +9,7 @@
 #include "tools/hostkit/ClapHost.h"
 #include "tools/hostkit/ClapModule.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 // One hosted CLAP plugin instance: its library, its host record and thin
 // calls on its functions in the order CLAP allows (created, initialised,
@@ -31,7 +30,10 @@ public:
   const ClapModule& Module() const { return *module; }
   // The plugin's table for an extension id, or null. Any thread.
   template <typename T>
-  const T* Extension(const char* id) const { return static_cast<const T*>(plugin->get_extension(plugin, id)); }
+  const T* Extension(const char* id) const
+  {
+    return static_cast<const T*>(plugin->get_extension(plugin, id));
+  }
 
   // Lifecycle. Main thread, except Start/Stop/Process/Reset: audio thread.
   bool Activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames);

@@ -5,11 +5,9 @@
 
 #include "tools/hostkit/ClapPlugin.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 constexpr uint32_t kMaxPorts = 64;
 constexpr uint32_t kMaxChannelsPerPort = 64;
@@ -24,8 +22,7 @@ ClapPortBuffers::ClapPortBuffers(const ClapPlugin& plugin, bool input, int maxFr
   floatPointers.resize(count);
   doublePointers.resize(count);
   records.resize(count);
-  for (uint32_t p = 0; p < count; ++p)
-  {
+  for (uint32_t p = 0; p < count; ++p) {
     clap_audio_port_info info;
     const uint32_t channels = plugin.AudioPort(p, input, &info) ? std::min(info.channel_count, kMaxChannelsPerPort) : 0;
     floats[p].assign(channels, std::vector<float>(size_t(maxFrames)));
@@ -33,8 +30,7 @@ ClapPortBuffers::ClapPortBuffers(const ClapPlugin& plugin, bool input, int maxFr
     // One slot even without channels: a plugin may read the first pointer of an array.
     floatPointers[p].assign(std::max<uint32_t>(channels, 1), nullptr);
     doublePointers[p].assign(std::max<uint32_t>(channels, 1), nullptr);
-    for (uint32_t c = 0; c < channels; ++c)
-    {
+    for (uint32_t c = 0; c < channels; ++c) {
       floatPointers[p][c] = floats[p][c].data();
       doublePointers[p][c] = doubles[p][c].data();
     }
@@ -50,8 +46,7 @@ ClapPortBuffers::ClapPortBuffers(const ClapPlugin& plugin, bool input, int maxFr
 
 void ClapPortBuffers::Clear(size_t frames)
 {
-  for (size_t p = 0; p < records.size(); ++p)
-  {
+  for (size_t p = 0; p < records.size(); ++p) {
     records[p].constant_mask = 0;
     for (auto& channel : floats[p])
       std::fill(channel.begin(), channel.begin() + std::min(frames, channel.size()), 0.0f);

@@ -4,8 +4,7 @@
 
 #include "clap/ClapAbi.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 class ClapPlugin;
 
@@ -31,7 +30,7 @@ public:
   void Clear(size_t frames);
 
 private:
-  std::vector<std::vector<std::vector<float>>> floats;    // port, channel, frame
+  std::vector<std::vector<std::vector<float>>> floats;  // port, channel, frame
   std::vector<std::vector<std::vector<double>>> doubles;
   std::vector<std::vector<float*>> floatPointers;
   std::vector<std::vector<double*>> doublePointers;

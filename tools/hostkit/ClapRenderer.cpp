@@ -5,11 +5,9 @@
 #include <cstring>
 #include <thread>
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 constexpr uint32_t kMaxChannels = 256;
 constexpr int kMaxBlockFrames = 1 << 20;
@@ -66,8 +64,7 @@ bool ClapRenderer::Run(ClapPlugin& plugin, double sampleRate, const std::vector<
     return Fail(error, "the plugin's main output has " + std::to_string(channels) + " channels");
 
   bool clapNotes = settings.notes == ClapNoteDialect::Clap;
-  if (settings.notes == ClapNoteDialect::Preferred)
-  {
+  if (settings.notes == ClapNoteDialect::Preferred) {
     clap_note_port_info port;
     clapNotes = plugin.NotePortCount(true) > 0 && plugin.NotePort(0, true, &port) &&
                 port.preferred_dialect == CLAP_NOTE_DIALECT_CLAP;
@@ -120,29 +117,25 @@ bool ClapRenderer::RunBlocks(ClapPlugin& plugin, const std::vector<TimelineEvent
   bool ok = true;
   std::vector<const float*> floatView(channels);
   std::vector<const double*> doubleView(channels);
-  for (int64_t position = 0; ok && position < base.totalFrames;)
-  {
+  for (int64_t position = 0; ok && position < base.totalFrames;) {
     const int64_t blockFrames =
         std::min<int64_t>(base.blockSizes[cursor++ % base.blockSizes.size()], base.totalFrames - position);
     if (blockFrames == 0)
       continue;  // CLAP has no empty process calls
     input.Clear();
-    for (; next < events.size() && events[next].frame < position + blockFrames; ++next)
-    {
+    for (; next < events.size() && events[next].frame < position + blockFrames; ++next) {
       const TimelineEvent& event = events[next];
       const uint32_t time = uint32_t(std::max<int64_t>(0, event.frame - position));
-      if (event.kind == TimelineEvent::Parameter)
-      {
-        if (event.parameter >= 0 && size_t(event.parameter) < infos.size())
-        {
+      if (event.kind == TimelineEvent::Parameter) {
+        if (event.parameter >= 0 && size_t(event.parameter) < infos.size()) {
           const clap_param_info& info = infos[size_t(event.parameter)];
-          const clap_event_param_value value = ClapParamValue(time, info.id, ClapPlainValue(info, event.value), info.cookie);
+          const clap_event_param_value value =
+              ClapParamValue(time, info.id, ClapPlainValue(info, event.value), info.cookie);
           input.Add(value.header);
         }
         continue;
       }
-      if (event.kind == TimelineEvent::SysEx)
-      {
+      if (event.kind == TimelineEvent::SysEx) {
         clap_event_midi_sysex sysex;
         std::memset(&sysex, 0, sizeof sysex);
         sysex.header = {uint32_t(sizeof sysex), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0};
@@ -153,15 +146,12 @@ bool ClapRenderer::RunBlocks(ClapPlugin& plugin, const std::vector<TimelineEvent
       }
       const uint8_t status = event.midi[0] & 0xF0;
       const int16_t channel = int16_t(event.midi[0] & 0x0F);
-      if (clapNotes && (status == 0x90 || status == 0x80))
-      {
+      if (clapNotes && (status == 0x90 || status == 0x80)) {
         const bool on = status == 0x90 && event.midi[2] > 0;
         const clap_event_note note = ClapNote(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF, time, channel,
                                               int16_t(event.midi[1]), double(event.midi[2]) / 127.0);
         input.Add(note.header);
-      }
-      else
-      {
+      } else {
         const clap_event_midi midi = ClapMidi(time, event.midi);
         input.Add(midi.header);
       }
@@ -170,11 +160,9 @@ bool ClapRenderer::RunBlocks(ClapPlugin& plugin, const std::vector<TimelineEvent
     inputs.Clear(size_t(blockFrames));
     outputs.Clear(size_t(blockFrames));
     for (uint32_t c = 0; c < channels; ++c)
-      for (int64_t i = 0; base.noiseFill && i < blockFrames; ++i)
-      {
+      for (int64_t i = 0; base.noiseFill && i < blockFrames; ++i) {
         float value = 0.0f;
-        if (base.noiseFill)
-        {
+        if (base.noiseFill) {
           noise ^= noise << 13;
           noise ^= noise >> 17;
           noise ^= noise << 5;
@@ -196,20 +184,17 @@ bool ClapRenderer::RunBlocks(ClapPlugin& plugin, const std::vector<TimelineEvent
     process.out_events = output.List();
     output.Begin(uint32_t(blockFrames));
     ++processCalls;
-    if (plugin.Process(process) == CLAP_PROCESS_ERROR)
-    {
+    if (plugin.Process(process) == CLAP_PROCESS_ERROR) {
       ok = false;
       Fail(error, "process answered ERROR at frame " + std::to_string(position));
       break;
     }
-    for (uint32_t c = 0; c < channels; ++c)
-    {
+    for (uint32_t c = 0; c < channels; ++c) {
       floatView[c] = floats[c].data();
       doubleView[c] = doubles[c].data();
     }
     if (!sink(base.doublePrecision ? nullptr : floatView.data(), base.doublePrecision ? doubleView.data() : nullptr,
-              int(blockFrames)))
-    {
+              int(blockFrames))) {
       ok = false;
       Fail(error, "writing the rendered audio failed");
     }

@@ -9,8 +9,7 @@
 #include "tools/hostkit/TempoMap.h"
 #include "tools/hostkit/Timeline.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 // How MIDI notes of the timeline reach a CLAP plugin.
 enum class ClapNoteDialect

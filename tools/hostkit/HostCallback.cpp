@@ -5,11 +5,9 @@
 
 #include "core/BoundedText.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 constexpr size_t kMaxEditLogEntries = 1u << 20;  // a runaway plugin must not exhaust memory
 constexpr size_t kCanDoTextLimit = 64;
@@ -70,8 +68,7 @@ void HostCallback::Detach()
 {
   std::lock_guard<std::mutex> guard(registryLock);
   for (size_t i = 0; i < registry.size(); ++i)
-    if (registry[i].second == this)
-    {
+    if (registry[i].second == this) {
       registry.erase(registry.begin() + long(i));
       break;
     }
@@ -87,8 +84,8 @@ void HostCallback::SetPlaying(bool isPlaying)
   playing = isPlaying;
 }
 
-intptr_t VST_CALLCONV HostCallback::Dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                                             void* ptr, float opt)
+intptr_t VST_CALLCONV HostCallback::Dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                             float opt)
 {
   if (opcode == audioMasterVersion)
     return kHostVstVersion;  // asked before any instance exists, too
@@ -104,8 +101,7 @@ intptr_t HostCallback::Answer(int32_t opcode, int32_t index, intptr_t value, voi
     std::lock_guard<std::mutex> guard(logLock);
     ++requestCounts[opcode];
   }
-  switch (opcode)
-  {
+  switch (opcode) {
     case audioMasterAutomate:
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
@@ -116,11 +112,9 @@ intptr_t HostCallback::Answer(int32_t opcode, int32_t index, intptr_t value, voi
       return 1;
     case audioMasterGetTime:
       return reinterpret_cast<intptr_t>(FillTimeInfo(value));
-    case audioMasterProcessEvents:
-    {
+    case audioMasterProcessEvents: {
       const VstEvents* events = static_cast<const VstEvents*>(ptr);
-      if (events && events->numEvents > 0)
-      {
+      if (events && events->numEvents > 0) {
         std::lock_guard<std::mutex> guard(logLock);
         midiFromPlugin += events->numEvents;
       }
@@ -148,8 +142,7 @@ intptr_t HostCallback::Answer(int32_t opcode, int32_t index, intptr_t value, voi
       return ptr && HostCanDo(static_cast<const char*>(ptr)) ? 1 : 0;
     case audioMasterUpdateDisplay:
       return 1;
-    default:
-    {
+    default: {
       std::lock_guard<std::mutex> guard(logLock);
       ++unanswered;
       return 0;
@@ -178,8 +171,7 @@ VstTimeInfo* HostCallback::FillTimeInfo(intptr_t requestedFlags)
   if (transportChanged)
     flags |= kVstTransportChanged;
   transportChanged = false;
-  if (requestedFlags & kVstClockValid)
-  {
+  if (requestedFlags & kVstClockValid) {
     // Samples to the next 24-per-quarter MIDI clock.
     const double clocks = timeInfo.ppqPos * 24.0;
     const double toNext = std::ceil(clocks) - clocks;

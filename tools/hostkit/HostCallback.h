@@ -7,8 +7,7 @@
 #include "tools/hostkit/TempoMap.h"
 #include "vst/VstAbi.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 // What the host identifies itself as.
 constexpr const char* kHostProductString = "Tamblor Host";
@@ -21,7 +20,7 @@ struct HostEditEntry
 {
   int32_t opcode;  // audioMasterAutomate, audioMasterBeginEdit or audioMasterEndEdit
   int32_t index;
-  float value;     // normalized value for automation, 0 otherwise
+  float value;  // normalized value for automation, 0 otherwise
 };
 
 // The host's side of one plugin instance: answers the plugin's requests and
@@ -37,8 +36,8 @@ public:
   HostCallback& operator=(const HostCallback&) = delete;
 
   // The function handed to the plugin's entry point.
-  static intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                                        void* ptr, float opt);
+  static intptr_t VST_CALLCONV Dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                        float opt);
 
   // Requests that carry no known effect (during the entry call) go to the host being created.
   // Control thread; pairs with EndCreation.

@@ -5,11 +5,9 @@
 #include "tools/hostkit/AtomicFile.h"
 #include "tools/hostkit/ByteOrder.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 constexpr size_t kMaxMidiFileBytes = 64u << 20;
 
@@ -27,17 +25,13 @@ struct RawEvent
 class TrackReader
 {
 public:
-  TrackReader(const uint8_t* begin, size_t length, int trackIndex)
-    : p(begin), end(begin + length), track(trackIndex)
-  {
-  }
+  TrackReader(const uint8_t* begin, size_t length, int trackIndex) : p(begin), end(begin + length), track(trackIndex) {}
 
   bool ReadAll(std::vector<RawEvent>* out, MidiFile* file, std::string* error)
   {
     uint64_t tick = 0;
     uint8_t runningStatus = 0;
-    while (p < end)
-    {
+    while (p < end) {
       uint32_t delta;
       if (!ReadVariableLength(&delta))
         return Fail(error, "bad delta time");
@@ -45,19 +39,16 @@ public:
       if (p >= end)
         return Fail(error, "event missing after delta time");
       uint8_t status = *p;
-      if (status < 0x80)
-      {
+      if (status < 0x80) {
         if (runningStatus == 0)
           return Fail(error, "data byte without a status byte");
         status = runningStatus;
-      }
-      else
+      } else
         ++p;
 
       RawEvent raw{tick, track, out->size(), MidiFileEvent{}, false, 0};
       raw.event.tick = tick;
-      if (status == 0xFF)
-      {
+      if (status == 0xFF) {
         runningStatus = 0;
         if (p >= end)
           return Fail(error, "meta event truncated");
@@ -67,24 +58,20 @@ public:
           return Fail(error, "meta event length past the end of the track");
         const uint8_t* data = p;
         p += length;
-        if (type == 0x51 && length == 3)
-        {
+        if (type == 0x51 && length == 3) {
           raw.isTempo = true;
           raw.microsPerQuarter = ReadBigEndian24(data);
           out->push_back(raw);
-        }
-        else if (type == 0x58 && length >= 2 && tick == 0)
+        } else if (type == 0x58 && length >= 2 && tick == 0)
           file->tempoMap.SetTimeSignature(data[0], 1 << std::min<int>(data[1], 6));
-        else if (type == 0x2F)
-        {
+        else if (type == 0x2F) {
           trackEndTick = tick;
           return true;  // bytes after end-of-track are ignored
         }
         trackEndTick = tick;
         continue;
       }
-      if (status == 0xF0 || status == 0xF7)
-      {
+      if (status == 0xF0 || status == 0xF7) {
         runningStatus = 0;
         uint32_t length;
         if (!ReadVariableLength(&length) || length > size_t(end - p))
@@ -103,8 +90,7 @@ public:
       if (size_t(end - p) < size_t(dataCount))
         return Fail(error, "channel message truncated");
       raw.event.bytes[0] = status;
-      for (int i = 0; i < dataCount; ++i)
-      {
+      for (int i = 0; i < dataCount; ++i) {
         if (p[i] & 0x80)
           return Fail(error, "status byte where a data byte belongs");
         raw.event.bytes[1 + i] = p[i];
@@ -124,14 +110,12 @@ private:
   bool ReadVariableLength(uint32_t* value)
   {
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
       if (p >= end)
         return false;
       uint8_t byte = *p++;
       v = (v << 7) | (byte & 0x7F);
-      if (!(byte & 0x80))
-      {
+      if (!(byte & 0x80)) {
         *value = v;
         return true;
       }
@@ -176,17 +160,14 @@ bool ParseMidiFile(const uint8_t* data, size_t size, MidiFile* out, std::string*
     return Fail(error, "MIDI file type " + std::to_string(out->format) + " is not supported (only 0 and 1)");
   if (out->trackCount < 1 || (out->format == 0 && out->trackCount != 1))
     return Fail(error, "MIDI file header has a bad track count");
-  if (out->division & 0x8000)
-  {
+  if (out->division & 0x8000) {
     int framesPerSecond = -int8_t(out->division >> 8);
     int ticksPerFrame = out->division & 0xFF;
     if (framesPerSecond <= 0 || ticksPerFrame == 0)
       return Fail(error, "MIDI file header has a bad time division");
     double rate = framesPerSecond == 29 ? 29.97 : framesPerSecond;
     out->tempoMap = TempoMap(0, 1.0 / (rate * ticksPerFrame));
-  }
-  else
-  {
+  } else {
     if (out->division == 0)
       return Fail(error, "MIDI file header has a bad time division");
     out->tempoMap = TempoMap(out->division);
@@ -196,8 +177,7 @@ bool ParseMidiFile(const uint8_t* data, size_t size, MidiFile* out, std::string*
   uint64_t endTick = 0;
   size_t position = 8 + size_t(headerLength);
   int tracksRead = 0;
-  while (tracksRead < out->trackCount)
-  {
+  while (tracksRead < out->trackCount) {
     if (size - position < 8)
       return Fail(error, "MIDI file ends after " + std::to_string(tracksRead) + " of " +
                              std::to_string(out->trackCount) + " tracks");
@@ -206,8 +186,7 @@ bool ParseMidiFile(const uint8_t* data, size_t size, MidiFile* out, std::string*
     position += 8;
     if (chunkLength > size - position)
       return Fail(error, "MIDI chunk length runs past the end of the file");
-    if (isTrack)
-    {
+    if (isTrack) {
       TrackReader reader(data + position, chunkLength, tracksRead);
       if (!reader.ReadAll(&raw, out, error))
         return false;
@@ -227,8 +206,7 @@ bool ParseMidiFile(const uint8_t* data, size_t size, MidiFile* out, std::string*
   for (const RawEvent& r : raw)
     if (r.isTempo)
       out->tempoMap.AddTempoChange(r.tick, r.microsPerQuarter);
-  for (RawEvent& r : raw)
-  {
+  for (RawEvent& r : raw) {
     if (r.isTempo)
       continue;
     r.event.seconds = out->tempoMap.SecondsAtTick(r.tick);

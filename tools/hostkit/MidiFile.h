@@ -5,8 +5,7 @@
 
 #include "tools/hostkit/TempoMap.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 // One event of a Standard MIDI File, merged over all tracks and timed.
 struct MidiFileEvent
@@ -23,7 +22,7 @@ struct MidiFile
 {
   int format = 0;
   int trackCount = 0;
-  int division = 0;  // the raw header field
+  int division = 0;                   // the raw header field
   std::vector<MidiFileEvent> events;  // ordered by tick, then track, then file order
   TempoMap tempoMap{480};
   double lengthSeconds = 0.0;  // time of the last event of any kind, end-of-track included

@@ -5,11 +5,9 @@
 #include <cstring>
 #include <vector>
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 constexpr size_t kTextBufferBytes = 4096;
 constexpr size_t kMaxChunkBytes = 256u << 20;
@@ -41,14 +39,12 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error
   plugin->host.reset(new HostCallback());
   plugin->host->BeginCreation();
   AEffect* created = plugin->module.Entry()(&HostCallback::Dispatch);
-  if (!created)
-  {
+  if (!created) {
     plugin->host->EndCreation(nullptr);
     Fail(error, path + ": " + plugin->module.EntryName() + " returned no effect");
     return nullptr;
   }
-  if (created->magic != kEffectMagic)
-  {
+  if (created->magic != kEffectMagic) {
     // Not closed: a record with the wrong magic cannot be trusted with a dispatcher call.
     plugin->host->EndCreation(nullptr);
     Fail(error, path + ": " + plugin->module.EntryName() + " returned a record without the VstP magic");
@@ -57,8 +53,7 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error
   plugin->host->EndCreation(created);
   plugin->effect = created;
   if (created->numParams < 0 || created->numPrograms < 0 || created->numInputs < 0 || created->numOutputs < 0 ||
-      !created->dispatcher)
-  {
+      !created->dispatcher) {
     Fail(error, path + ": the effect record has negative counts or no dispatcher");
     return nullptr;  // the destructor still closes it
   }
@@ -207,8 +202,7 @@ int Plugin::FindParameter(const std::string& nameOrIndex)
     if (SameIgnoringCase(ParameterName(i), nameOrIndex))
       return i;
   if (!nameOrIndex.empty() && nameOrIndex.find_first_not_of("0123456789") == std::string::npos &&
-      nameOrIndex.size() < 10)
-  {
+      nameOrIndex.size() < 10) {
     int index = std::atoi(nameOrIndex.c_str());
     if (index < count)
       return index;

@@ -7,8 +7,7 @@
 #include "tools/hostkit/PluginModule.h"
 #include "vst/VstAbi.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 // Longest text kept from any plugin answer; plugins write into a much larger
 // zeroed buffer, so one that ignores the nominal widths cannot run past it.

@@ -3,8 +3,7 @@
 #include "tools/hostkit/AtomicFile.h"
 #include "tools/hostkit/SharedLibrary.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 PluginModule::~PluginModule()
 {
@@ -15,25 +14,21 @@ bool PluginModule::Load(const std::string& path, std::string* error)
 {
   Unload();
   modulePath = path;
-  if (!FileExists(path))
-  {
+  if (!FileExists(path)) {
     if (error)
       *error = "plugin not found: " + path;
     return false;
   }
   std::string why;
   handle = OpenSharedLibrary(path, &why);
-  if (!handle)
-  {
+  if (!handle) {
     if (error)
       *error = "cannot load plugin " + path + ": " + why;
     return false;
   }
   static const char* const kEntryNames[] = {"VSTPluginMain", "main"};
-  for (const char* name : kEntryNames)
-  {
-    if (void* symbol = FindLibrarySymbol(handle, name))
-    {
+  for (const char* name : kEntryNames) {
+    if (void* symbol = FindLibrarySymbol(handle, name)) {
       entry = reinterpret_cast<VstPluginEntryProc>(symbol);
       entryName = name;
       return true;

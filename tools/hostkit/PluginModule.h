@@ -3,8 +3,7 @@
 
 #include "vst/VstAbi.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 // A loaded plugin library and its entry point: VSTPluginMain, or main for
 // libraries that export only that. One thread.

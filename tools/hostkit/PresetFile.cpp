@@ -5,14 +5,12 @@
 #include "tools/hostkit/AtomicFile.h"
 #include "tools/hostkit/ByteOrder.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 constexpr size_t kMaxPresetFileBytes = 256u << 20;
-constexpr size_t kHeaderBytes = 28;      // chunkMagic, byteSize, fxMagic, version, fxID, fxVersion, count
+constexpr size_t kHeaderBytes = 28;  // chunkMagic, byteSize, fxMagic, version, fxID, fxVersion, count
 constexpr size_t kProgramNameBytes = 28;
 constexpr size_t kBankReservedBytes = 128;
 
@@ -76,16 +74,13 @@ bool ParseProgram(const uint8_t* data, size_t size, size_t at, FxProgram* out, s
   out->name = NameFrom(data + body);
   const uint8_t* p = data + body + kProgramNameBytes;
   const size_t left = h.end - body - kProgramNameBytes;
-  if (std::strcmp(h.fxMagic, "FxCk") == 0)
-  {
+  if (std::strcmp(h.fxMagic, "FxCk") == 0) {
     if (uint64_t(h.count) * 4 > left)
       return Fail(error, "preset truncated: " + std::to_string(h.count) + " parameters announced");
     out->values.resize(size_t(h.count));
     for (int32_t i = 0; i < h.count; ++i)
       out->values[size_t(i)] = FloatFromBits(ReadBigEndian32(p + 4 * size_t(i)));
-  }
-  else if (std::strcmp(h.fxMagic, "FPCh") == 0)
-  {
+  } else if (std::strcmp(h.fxMagic, "FPCh") == 0) {
     out->isChunk = true;
     if (left < 4)
       return Fail(error, "preset truncated (chunk size)");
@@ -93,8 +88,7 @@ bool ParseProgram(const uint8_t* data, size_t size, size_t at, FxProgram* out, s
     if (chunkSize > left - 4)
       return Fail(error, "preset chunk size runs past the end of the file");
     out->chunk.assign(reinterpret_cast<const char*>(p + 4), chunkSize);
-  }
-  else
+  } else
     return Fail(error, std::string("not a program record (fxMagic '") + h.fxMagic + "')");
   *next = h.end;
   return true;
@@ -112,23 +106,19 @@ bool ParseBank(const uint8_t* data, const Header& h, FxBank* out, std::string* e
     return Fail(error, "bank truncated (reserved area)");
   out->currentProgram = h.version >= 2 ? int32_t(ReadBigEndian32(data + body)) : 0;
   size_t position = body + kBankReservedBytes;
-  if (std::strcmp(h.fxMagic, "FxBk") == 0)
-  {
+  if (std::strcmp(h.fxMagic, "FxBk") == 0) {
     // Each program needs at least its header and name: refuse impossible counts before allocating.
     if (uint64_t(h.count) * (kHeaderBytes + kProgramNameBytes) > h.end - position)
       return Fail(error, "bank truncated: " + std::to_string(h.count) + " programs announced");
     out->programs.resize(size_t(h.count));
-    for (int32_t i = 0; i < h.count; ++i)
-    {
+    for (int32_t i = 0; i < h.count; ++i) {
       std::string why;
       if (!ParseProgram(data, h.end, position, &out->programs[size_t(i)], &position, &why))
         return Fail(error, "bank program " + std::to_string(i) + ": " + why);
       if (out->programs[size_t(i)].isChunk)
         return Fail(error, "bank program " + std::to_string(i) + " is a chunk inside a parameter bank");
     }
-  }
-  else if (std::strcmp(h.fxMagic, "FBCh") == 0)
-  {
+  } else if (std::strcmp(h.fxMagic, "FBCh") == 0) {
     out->isChunk = true;
     if (h.end - position < 4)
       return Fail(error, "bank truncated (chunk size)");
@@ -136,8 +126,7 @@ bool ParseBank(const uint8_t* data, const Header& h, FxBank* out, std::string* e
     if (chunkSize > h.end - position - 4)
       return Fail(error, "bank chunk size runs past the end of the file");
     out->chunk.assign(reinterpret_cast<const char*>(data + position + 4), chunkSize);
-  }
-  else
+  } else
     return Fail(error, "unknown bank kind");
   if (h.version >= 2 && (out->currentProgram < 0 || (h.count > 0 && out->currentProgram >= h.count)))
     out->currentProgram = 0;  // a damaged current program must not select a slot that does not exist
@@ -171,13 +160,11 @@ bool ParseFxFile(const uint8_t* data, size_t size, FxFile* out, std::string* err
   Header h;
   if (!ReadHeader(data, size, 0, &h, error))
     return false;
-  if (std::strcmp(h.fxMagic, "FxCk") == 0 || std::strcmp(h.fxMagic, "FPCh") == 0)
-  {
+  if (std::strcmp(h.fxMagic, "FxCk") == 0 || std::strcmp(h.fxMagic, "FPCh") == 0) {
     size_t next;
     return ParseProgram(data, size, 0, &out->program, &next, error);
   }
-  if (std::strcmp(h.fxMagic, "FxBk") == 0 || std::strcmp(h.fxMagic, "FBCh") == 0)
-  {
+  if (std::strcmp(h.fxMagic, "FxBk") == 0 || std::strcmp(h.fxMagic, "FBCh") == 0) {
     out->isBank = true;
     return ParseBank(data, h, &out->bank, error);
   }
@@ -200,15 +187,13 @@ std::string SerializeFxProgram(const FxProgram& program)
   std::string out;
   const size_t body = program.isChunk ? 4 + program.chunk.size() : 4 * program.values.size();
   const int32_t count = program.isChunk ? program.parameterCount : int32_t(program.values.size());
-  AppendHeader(&out, program.isChunk ? "FPCh" : "FxCk", uint32_t(kHeaderBytes - 8 + kProgramNameBytes + body),
-               1, program.fxId, program.fxVersion, count);
+  AppendHeader(&out, program.isChunk ? "FPCh" : "FxCk", uint32_t(kHeaderBytes - 8 + kProgramNameBytes + body), 1,
+               program.fxId, program.fxVersion, count);
   AppendName(&out, program.name);
-  if (program.isChunk)
-  {
+  if (program.isChunk) {
     AppendBigEndian32(&out, uint32_t(program.chunk.size()));
     out.append(program.chunk);
-  }
-  else
+  } else
     for (float v : program.values)
       AppendBigEndian32(&out, BitsFromFloat(v));
   return out;
@@ -225,14 +210,11 @@ std::string SerializeFxBank(const FxBank& bank)
   reserved[3] = char(current);
   body.append(reserved, sizeof reserved);
   int32_t count;
-  if (bank.isChunk)
-  {
+  if (bank.isChunk) {
     AppendBigEndian32(&body, uint32_t(bank.chunk.size()));
     body.append(bank.chunk);
     count = bank.programCount;
-  }
-  else
-  {
+  } else {
     for (const FxProgram& program : bank.programs)
       body.append(SerializeFxProgram(program));
     count = int32_t(bank.programs.size());

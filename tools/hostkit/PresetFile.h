@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace hostkit
-{
+namespace hostkit {
 
 // One program as a standard .fxp file carries it: parameters or a chunk.
 struct FxProgram
@@ -27,7 +26,7 @@ struct FxBank
   int32_t fxId = 0;
   int32_t fxVersion = 0;
   int32_t programCount = 0;
-  int32_t currentProgram = 0;  // meaningful in version 2 banks
+  int32_t currentProgram = 0;       // meaningful in version 2 banks
   std::vector<FxProgram> programs;  // parameter banks
   std::string chunk;                // chunk banks
 };

@@ -4,11 +4,9 @@
 
 #include "tools/hostkit/AtomicFile.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 constexpr size_t kMaxTableBytes = 1u << 20;
 
@@ -25,8 +23,7 @@ std::vector<std::string> Cells(const std::string& line)
 {
   std::vector<std::string> cells;
   size_t start = 0;
-  for (;;)
-  {
+  for (;;) {
     const size_t bar = line.find('|', start);
     cells.push_back(Trimmed(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start)));
     if (bar == std::string::npos)
@@ -58,8 +55,7 @@ bool ParsePresetTable(const std::string& text, PresetTable* out, std::string* er
   size_t columns = 0;
   int lineNumber = 0;
   size_t start = 0;
-  while (start < text.size())
-  {
+  while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos)
       end = text.size();
@@ -69,8 +65,7 @@ bool ParsePresetTable(const std::string& text, PresetTable* out, std::string* er
     if (line.empty() || line[0] == '#')
       continue;
     std::vector<std::string> cells = Cells(line);
-    if (!haveHeader)
-    {
+    if (!haveHeader) {
       if (cells.size() < 3)
         return Fail(error, lineNumber, "the header needs a name column, parameter columns and a character column");
       out->parameterNames.assign(cells.begin() + 1, cells.end() - 1);
@@ -101,8 +96,7 @@ bool ReadPresetTable(const std::string& path, PresetTable* out, std::string* err
   std::string text;
   if (!ReadWholeFile(path, &text, kMaxTableBytes, error))
     return false;
-  if (!ParsePresetTable(text, out, error))
-  {
+  if (!ParsePresetTable(text, out, error)) {
     *error = path + ": " + *error;
     return false;
   }

@@ -2,8 +2,7 @@
 #include <string>
 #include <vector>
 
-namespace hostkit
-{
+namespace hostkit {
 
 // A table of presets in plain text: a header row naming the columns, then one
 // row per preset, cells separated by '|'. The first column is the preset's

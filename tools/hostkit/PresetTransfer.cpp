@@ -2,11 +2,9 @@
 
 #include <cstdio>
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 bool Fail(std::string* error, const std::string& what)
 {
@@ -25,8 +23,8 @@ void ApplyValues(Plugin& plugin, const FxProgram& program, std::string* warning)
 {
   const size_t count = program.values.size();
   if (count != size_t(plugin.ParameterCount()))
-    Note(warning, "preset has " + std::to_string(count) + " parameters, the plugin " +
-                      std::to_string(plugin.ParameterCount()));
+    Note(warning,
+         "preset has " + std::to_string(count) + " parameters, the plugin " + std::to_string(plugin.ParameterCount()));
   for (size_t i = 0; i < count && i < size_t(plugin.ParameterCount()); ++i)
     plugin.SetParameter(int(i), program.values[i]);
   plugin.SetProgramName(program.name);
@@ -67,10 +65,8 @@ bool ApplyFxFile(Plugin& plugin, const FxFile& file, std::string* error, std::st
   if (fileVersion != plugin.Version())
     Note(warning, "preset saved by plugin version " + std::to_string(fileVersion) + ", this is " +
                       std::to_string(plugin.Version()));
-  if (!file.isBank)
-  {
-    if (!file.program.isChunk)
-    {
+  if (!file.isBank) {
+    if (!file.program.isChunk) {
       ApplyValues(plugin, file.program, warning);
       return true;
     }
@@ -79,18 +75,16 @@ bool ApplyFxFile(Plugin& plugin, const FxFile& file, std::string* error, std::st
       Note(warning, "the plugin answered 0 to the program chunk");
     return true;
   }
-  if (file.bank.isChunk)
-  {
+  if (file.bank.isChunk) {
     if (!plugin.SetChunk(false, file.bank.chunk))
       Note(warning, "the plugin answered 0 to the bank chunk");
     return true;
   }
   const size_t programs = file.bank.programs.size();
   if (programs != size_t(plugin.ProgramCount()))
-    Note(warning, "bank has " + std::to_string(programs) + " programs, the plugin " +
-                      std::to_string(plugin.ProgramCount()));
-  for (size_t i = 0; i < programs && i < size_t(plugin.ProgramCount()); ++i)
-  {
+    Note(warning,
+         "bank has " + std::to_string(programs) + " programs, the plugin " + std::to_string(plugin.ProgramCount()));
+  for (size_t i = 0; i < programs && i < size_t(plugin.ProgramCount()); ++i) {
     plugin.SetProgram(int(i));
     ApplyValues(plugin, file.bank.programs[i], nullptr);
   }
@@ -108,8 +102,7 @@ bool CaptureProgram(Plugin& plugin, bool asChunk, FxProgram* out, std::string* e
   out->fxVersion = plugin.Version();
   out->name = plugin.ProgramName();
   out->isChunk = asChunk;
-  if (asChunk)
-  {
+  if (asChunk) {
     out->parameterCount = plugin.ParameterCount();
     return plugin.GetChunk(true, &out->chunk, error);
   }
@@ -130,8 +123,7 @@ bool CaptureBank(Plugin& plugin, bool asChunk, FxBank* out, std::string* error)
   if (asChunk)
     return plugin.GetChunk(false, &out->chunk, error);
   const int current = out->currentProgram;
-  for (int i = 0; i < plugin.ProgramCount(); ++i)
-  {
+  for (int i = 0; i < plugin.ProgramCount(); ++i) {
     if (plugin.ProgramCount() > 1)
       plugin.SetProgram(i);
     FxProgram program;

@@ -4,8 +4,7 @@
 #include "tools/hostkit/Plugin.h"
 #include "tools/hostkit/PresetFile.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 // Applies a parsed .fxp/.fxb to the plugin: parameters through setParameter
 // and program names, chunks through effSetChunk. Refuses files made for

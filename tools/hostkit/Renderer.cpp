@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 constexpr int kMaxChannels = 256;
 constexpr int kMaxBlockFrames = 1 << 20;
@@ -33,11 +31,9 @@ void Renderer::FillOutputs(int frames)
 {
   // Noise (or silence) in every output, so a plugin that leaves samples alone shows up.
   for (int c = 0; c < outputCount; ++c)
-    for (int i = 0; i < frames; ++i)
-    {
+    for (int i = 0; i < frames; ++i) {
       float value = 0.0f;
-      if (noiseFill)
-      {
+      if (noiseFill) {
         noiseState ^= noiseState << 13;
         noiseState ^= noiseState >> 17;
         noiseState ^= noiseState << 5;
@@ -48,8 +44,7 @@ void Renderer::FillOutputs(int frames)
       else
         floatOutputs[c][i] = value;
     }
-  for (int c = 0; c < inputCount; ++c)
-  {
+  for (int c = 0; c < inputCount; ++c) {
     std::fill(floatInputs[c], floatInputs[c] + frames, 0.0f);
     std::fill(doubleInputs[c], doubleInputs[c] + frames, 0.0);
   }
@@ -64,8 +59,7 @@ void Renderer::ProcessPiece(Plugin& plugin, int frames)
     effect->processDoubleReplacing(effect, doubleInputs.data(), doubleOutputs.data(), frames);
   else if (effect->processReplacing && (effect->flags & effFlagsCanReplacing))
     effect->processReplacing(effect, floatInputs.data(), floatOutputs.data(), frames);
-  else
-  {
+  else {
     // The accumulating call adds to what is there: start from silence.
     for (int c = 0; c < outputCount; ++c)
       std::fill(floatOutputs[c], floatOutputs[c] + frames, 0.0f);
@@ -103,8 +97,7 @@ bool Renderer::Run(Plugin& plugin, const std::vector<TimelineEvent>& sortedEvent
   floatOutputs.assign(size_t(std::max(outputs, 1)), nullptr);
   doubleInputs.assign(size_t(std::max(inputs, 1)), nullptr);
   doubleOutputs.assign(size_t(std::max(outputs, 1)), nullptr);
-  for (int c = 0; c < inputs + outputs; ++c)
-  {
+  for (int c = 0; c < inputs + outputs; ++c) {
     const size_t slot = size_t(c < inputs ? c : c - inputs);
     (c < inputs ? floatInputs : floatOutputs)[slot] = floatBuffers[size_t(c)].data();
     (c < inputs ? doubleInputs : doubleOutputs)[slot] = doubleBuffers[size_t(c)].data();
@@ -135,15 +128,12 @@ bool Renderer::Run(Plugin& plugin, const std::vector<TimelineEvent>& sortedEvent
   std::vector<const double*> doubleView(static_cast<size_t>(outputs));
   bool ok = true;
   size_t midiNext = 0, parameterNext = 0, cursor = 0;
-  for (int64_t position = 0; ok && position < settings.totalFrames;)
-  {
+  for (int64_t position = 0; ok && position < settings.totalFrames;) {
     int64_t blockFrames = settings.blockSizes[cursor++ % settings.blockSizes.size()];
     const int64_t blockEnd = position + std::min(blockFrames, settings.totalFrames - position);
     int64_t pieceStart = position;
-    for (;;)
-    {
-      while (parameterNext < parameters.size() && parameters[parameterNext]->frame <= pieceStart)
-      {
+    for (;;) {
+      while (parameterNext < parameters.size() && parameters[parameterNext]->frame <= pieceStart) {
         plugin.SetParameter(parameters[parameterNext]->parameter, parameters[parameterNext]->value);
         ++parameterNext;
       }
@@ -152,12 +142,10 @@ bool Renderer::Run(Plugin& plugin, const std::vector<TimelineEvent>& sortedEvent
         pieceEnd = parameters[parameterNext]->frame;
 
       int32_t count = 0;
-      for (; midiNext < midi.size() && midi[midiNext]->frame < pieceEnd; ++midiNext)
-      {
+      for (; midiNext < midi.size() && midi[midiNext]->frame < pieceEnd; ++midiNext) {
         const TimelineEvent& source = *midi[midiNext];
         const int32_t delta = int32_t(std::max<int64_t>(0, source.frame - pieceStart));
-        if (source.kind == TimelineEvent::Midi)
-        {
+        if (source.kind == TimelineEvent::Midi) {
           VstMidiEvent& record = midiPool[midiNext];
           std::memset(&record, 0, sizeof record);
           record.type = kVstMidiType;
@@ -165,9 +153,7 @@ bool Renderer::Run(Plugin& plugin, const std::vector<TimelineEvent>& sortedEvent
           record.deltaFrames = delta;
           std::memcpy(record.midiData, source.midi, 3);
           slots[count++] = reinterpret_cast<VstEvent*>(&record);
-        }
-        else
-        {
+        } else {
           VstMidiSysexEvent& record = sysexPool[midiNext];
           std::memset(&record, 0, sizeof record);
           record.type = kVstSysExType;
@@ -178,8 +164,7 @@ bool Renderer::Run(Plugin& plugin, const std::vector<TimelineEvent>& sortedEvent
           slots[count++] = reinterpret_cast<VstEvent*>(&record);
         }
       }
-      if (count > 0)
-      {
+      if (count > 0) {
         list->numEvents = count;
         list->reserved = 0;
         plugin.Dispatch(effProcessEvents, 0, 0, list);
@@ -188,14 +173,11 @@ bool Renderer::Run(Plugin& plugin, const std::vector<TimelineEvent>& sortedEvent
       const int frames = int(pieceEnd - pieceStart);
       host.SetSamplePosition(double(pieceStart));
       ProcessPiece(plugin, frames);
-      for (int c = 0; c < outputs; ++c)
-      {
+      for (int c = 0; c < outputs; ++c) {
         floatView[size_t(c)] = floatOutputs[size_t(c)];
         doubleView[size_t(c)] = doubleOutputs[size_t(c)];
       }
-      if (!sink(doublePrecision ? nullptr : floatView.data(), doublePrecision ? doubleView.data() : nullptr,
-                frames))
-      {
+      if (!sink(doublePrecision ? nullptr : floatView.data(), doublePrecision ? doubleView.data() : nullptr, frames)) {
         ok = false;
         break;
       }

@@ -7,15 +7,14 @@
 #include "tools/hostkit/Plugin.h"
 #include "tools/hostkit/Timeline.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 struct RenderSettings
 {
   int64_t totalFrames = 0;
   std::vector<int> blockSizes{512};  // cycled; 0 entries make empty process calls
   bool doublePrecision = false;
-  bool noiseFill = false;            // scribble on the outputs before each call
+  bool noiseFill = false;  // scribble on the outputs before each call
   int32_t processLevel = kVstProcessLevelOffline;
 };
 
@@ -41,7 +40,7 @@ private:
   bool doublePrecision = false;
   bool noiseFill = false;
   uint32_t noiseState = 0x12345678u;
-  std::vector<std::vector<float>> floatBuffers;   // inputs first, then outputs
+  std::vector<std::vector<float>> floatBuffers;  // inputs first, then outputs
   std::vector<std::vector<double>> doubleBuffers;
   std::vector<float*> floatInputs, floatOutputs;
   std::vector<double*> doubleInputs, doubleOutputs;

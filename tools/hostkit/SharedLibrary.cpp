@@ -6,19 +6,17 @@
 #include <dlfcn.h>
 #endif
 
-namespace hostkit
-{
+namespace hostkit {
 
 #ifdef _WIN32
-namespace
-{
+namespace {
 
 std::string LastSystemError()
 {
   char text[256] = {};
   DWORD code = GetLastError();
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                 sizeof text - 1, nullptr);
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text - 1,
+                 nullptr);
   std::string message(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
     message.pop_back();
@@ -50,8 +48,7 @@ void* OpenSharedLibrary(const std::string& path, std::string* why)
   // A bare file name would send dlopen searching the library path instead.
   std::string name = path.find('/') == std::string::npos ? "./" + path : path;
   void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle)
-  {
+  if (!handle) {
     const char* message = dlerror();
     *why = message ? message : "unknown error";
   }

@@ -1,8 +1,7 @@
 #pragma once
 #include <string>
 
-namespace hostkit
-{
+namespace hostkit {
 
 // The system's dynamic loader: LoadLibrary on Windows, dlopen elsewhere. One thread.
 void* OpenSharedLibrary(const std::string& path, std::string* why);

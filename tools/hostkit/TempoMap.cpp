@@ -1,15 +1,13 @@
 #include "tools/hostkit/TempoMap.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 constexpr uint32_t kDefaultMicrosPerQuarter = 500000;  // 120 BPM, the SMF default
 }
 
 TempoMap::TempoMap(int ticksPerQuarterIn, double secondsPerTickSmpteIn)
-  : ticksPerQuarter(ticksPerQuarterIn), secondsPerTickSmpte(secondsPerTickSmpteIn)
+    : ticksPerQuarter(ticksPerQuarterIn), secondsPerTickSmpte(secondsPerTickSmpteIn)
 {
   segments.push_back(Segment{0, 0.0, 0.0, kDefaultMicrosPerQuarter});
 }
@@ -19,8 +17,7 @@ void TempoMap::AddTempoChange(uint64_t tick, uint32_t microsPerQuarter)
   if (microsPerQuarter == 0 || ticksPerQuarter <= 0)
     return;  // a zero tempo would stop time; SMPTE files ignore tempo for timing
   Segment& last = segments.back();
-  if (tick <= last.tick)
-  {
+  if (tick <= last.tick) {
     // Several changes at one tick (callers add in tick order): the last one wins.
     last.microsPerQuarter = microsPerQuarter;
     return;
@@ -36,8 +33,7 @@ void TempoMap::AddTempoChange(uint64_t tick, uint32_t microsPerQuarter)
 
 void TempoMap::SetTimeSignature(int numerator, int denominator)
 {
-  if (numerator > 0 && denominator > 0)
-  {
+  if (numerator > 0 && denominator > 0) {
     timeSigNumerator = numerator;
     timeSigDenominator = denominator;
   }
@@ -48,8 +44,7 @@ double TempoMap::SecondsAtTick(uint64_t tick) const
   if (ticksPerQuarter <= 0)
     return double(tick) * secondsPerTickSmpte;
   const Segment* segment = &segments.front();
-  for (const Segment& s : segments)
-  {
+  for (const Segment& s : segments) {
     if (s.tick > tick)
       break;
     segment = &s;
@@ -61,8 +56,7 @@ double TempoMap::SecondsAtTick(uint64_t tick) const
 const TempoMap::Segment& TempoMap::SegmentAtSeconds(double seconds) const
 {
   const Segment* segment = &segments.front();
-  for (const Segment& s : segments)
-  {
+  for (const Segment& s : segments) {
     if (s.seconds > seconds)
       break;
     segment = &s;

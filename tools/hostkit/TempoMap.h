@@ -2,8 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hostkit
-{
+namespace hostkit {
 
 // Musical time of a song: tempo changes at ticks, turned into seconds and
 // quarter notes. Built once, then read from any thread.

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace hostkit
-{
+namespace hostkit {
 
 TimelineEvent TimelineEvent::Note(int64_t frame, uint8_t status, uint8_t data1, uint8_t data2)
 {
@@ -29,18 +28,14 @@ TimelineEvent TimelineEvent::ParameterChange(int64_t frame, int parameter, float
 
 void AppendMidiFileEvents(const MidiFile& file, double sampleRate, std::vector<TimelineEvent>* out)
 {
-  for (const MidiFileEvent& source : file.events)
-  {
+  for (const MidiFileEvent& source : file.events) {
     TimelineEvent event;
     event.frame = int64_t(std::llround(source.seconds * sampleRate));
-    if (source.size > 0)
-    {
+    if (source.size > 0) {
       event.kind = TimelineEvent::Midi;
       for (int i = 0; i < source.size && i < 3; ++i)
         event.midi[i] = source.bytes[i];
-    }
-    else
-    {
+    } else {
       event.kind = TimelineEvent::SysEx;
       event.sysex = source.sysex;
     }

@@ -5,8 +5,7 @@
 
 #include "tools/hostkit/MidiFile.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 // Something that happens to the plugin at a sample frame of a render.
 struct TimelineEvent

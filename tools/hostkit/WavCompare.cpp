@@ -3,11 +3,9 @@
 #include <cmath>
 #include <limits>
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 // Equal values (both NaN included) are 0 apart; a NaN against a number is as
 // far apart as anything can be, so no tolerance hides it.
@@ -34,22 +32,20 @@ WavComparison CompareWavData(const WavData& a, const WavData& b)
   if (a.channels != b.channels)
     result.layoutFault = "channel counts differ: " + std::to_string(a.channels) + " and " + std::to_string(b.channels);
   else if (FrameCount(a) != FrameCount(b))
-    result.layoutFault = "lengths differ: " + std::to_string(FrameCount(a)) + " and " + std::to_string(FrameCount(b)) +
-                         " frames";
+    result.layoutFault =
+        "lengths differ: " + std::to_string(FrameCount(a)) + " and " + std::to_string(FrameCount(b)) + " frames";
   else if (a.sampleRate != b.sampleRate)
-    result.layoutFault = "sample rates differ: " + std::to_string(a.sampleRate) + " and " +
-                         std::to_string(b.sampleRate) + " Hz";
+    result.layoutFault =
+        "sample rates differ: " + std::to_string(a.sampleRate) + " and " + std::to_string(b.sampleRate) + " Hz";
   if (!result.layoutFault.empty())
     return result;
   result.sameLayout = true;
   for (uint64_t frame = 0; frame < result.frames; ++frame)
-    for (int channel = 0; channel < result.channels; ++channel)
-    {
+    for (int channel = 0; channel < result.channels; ++channel) {
       const double difference = Difference(a.samples[size_t(channel)][frame], b.samples[size_t(channel)][frame]);
       if (difference > 0.0 && result.firstDifferentFrame < 0)
         result.firstDifferentFrame = int64_t(frame);
-      if (difference > result.largestDifference)
-      {
+      if (difference > result.largestDifference) {
         result.largestDifference = difference;
         result.largestFrame = int64_t(frame);
         result.largestChannel = channel;

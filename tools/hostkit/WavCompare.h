@@ -4,14 +4,13 @@
 
 #include "tools/hostkit/WavFile.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 // How far two decoded WAV files are apart, sample by sample.
 struct WavComparison
 {
-  bool sameLayout = false;   // equal channel count, frame count and sample rate
-  std::string layoutFault;   // what differs when sameLayout is false
+  bool sameLayout = false;  // equal channel count, frame count and sample rate
+  std::string layoutFault;  // what differs when sameLayout is false
   uint64_t frames = 0;
   int channels = 0;
   double largestDifference = 0.0;  // infinity where one side is not a number and the other is

@@ -6,11 +6,9 @@
 
 #include "tools/hostkit/ByteOrder.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
-namespace
-{
+namespace {
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
@@ -36,8 +34,7 @@ bool Fail(std::string* error, const std::string& what)
 
 int WavBytesPerSample(WavSampleFormat format)
 {
-  switch (format)
-  {
+  switch (format) {
     case WavSampleFormat::Float32:
       return 4;
     case WavSampleFormat::Pcm24:
@@ -50,8 +47,7 @@ int WavBytesPerSample(WavSampleFormat format)
 
 const char* WavFormatName(WavSampleFormat format)
 {
-  switch (format)
-  {
+  switch (format) {
     case WavSampleFormat::Float32:
       return "float32";
     case WavSampleFormat::Pcm24:
@@ -86,8 +82,7 @@ bool WavFileWriter::Open(const std::string& path, int channels, int sampleRate, 
   pending.clear();
   if (!file.Open(path, error))
     return false;
-  if (!WriteHeader())
-  {
+  if (!WriteHeader()) {
     file.Abort();
     return Fail(error, "cannot write " + path);
   }
@@ -113,8 +108,7 @@ bool WavFileWriter::WriteHeader()
   AppendLittleEndian32(&header, uint32_t(rate) * blockAlign);
   AppendLittleEndian16(&header, blockAlign);
   AppendLittleEndian16(&header, bits);
-  if (isFloat)
-  {
+  if (isFloat) {
     AppendLittleEndian16(&header, 0);  // no extension bytes
     header.append("fact");             // required for non-PCM formats
     AppendLittleEndian32(&header, 4);
@@ -130,25 +124,19 @@ bool WavFileWriter::WriteHeader()
 
 bool WavFileWriter::WriteSample(double value)
 {
-  if (!std::isfinite(value))
-  {
+  if (!std::isfinite(value)) {
     ++levels.nonFinite;
     value = 0.0;  // keep the file playable; the count reports the fault
   }
   double stored;
-  if (sampleFormat == WavSampleFormat::Float64)
-  {
+  if (sampleFormat == WavSampleFormat::Float64) {
     stored = value;
     AppendLittleEndian64(&pending, BitsFromDouble(value));
-  }
-  else if (sampleFormat == WavSampleFormat::Float32)
-  {
+  } else if (sampleFormat == WavSampleFormat::Float32) {
     float f = float(value);
     stored = f;
     AppendLittleEndian32(&pending, BitsFromFloat(f));
-  }
-  else
-  {
+  } else {
     double scaled = std::round(value * 8388607.0);
     if (scaled > 8388607.0)
       scaled = 8388607.0;
@@ -195,13 +183,11 @@ bool WavFileWriter::WriteDouble(const double* const* channels, int frameCount)
 bool WavFileWriter::Commit(std::string* error)
 {
   const uint64_t bytesPerFrame = uint64_t(channelCount) * uint64_t(WavBytesPerSample(sampleFormat));
-  if (frames * bytesPerFrame > kMaxDataBytes)
-  {
+  if (frames * bytesPerFrame > kMaxDataBytes) {
     file.Abort();
     return Fail(error, "audio too long for a WAV file");
   }
-  if (!FlushPending() || !WriteHeader())
-  {
+  if (!FlushPending() || !WriteHeader()) {
     file.Abort();
     return Fail(error, "cannot write the WAV file");
   }
@@ -216,15 +202,13 @@ bool ParseWavFile(const uint8_t* data, size_t size, WavData* out, std::string* e
   size_t position = 12;
   uint16_t formatTag = 0;
   bool haveFormat = false;
-  while (size - position >= 8)
-  {
+  while (size - position >= 8) {
     const uint8_t* chunk = data + position;
     uint32_t length = ReadLittleEndian32(chunk + 4);
     position += 8;
     if (length > size - position)
       return Fail(error, "WAV chunk runs past the end of the file");
-    if (std::memcmp(chunk, "fmt ", 4) == 0 && length >= 16)
-    {
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && length >= 16) {
       formatTag = ReadLittleEndian16(chunk + 8);
       out->channels = ReadLittleEndian16(chunk + 10);
       out->sampleRate = int(ReadLittleEndian32(chunk + 12));
@@ -232,22 +216,20 @@ bool ParseWavFile(const uint8_t* data, size_t size, WavData* out, std::string* e
       if (formatTag == kFormatExtensible && length >= 26)
         formatTag = ReadLittleEndian16(chunk + 32);
       haveFormat = true;
-    }
-    else if (std::memcmp(chunk, "data", 4) == 0)
-    {
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat || out->channels < 1)
         return Fail(error, "WAV data before its format");
       out->isFloat = formatTag == kFormatFloat;
       const int bytes = out->bitsPerSample / 8;
-      if (!((formatTag == kFormatPcm && (bytes == 2 || bytes == 3 || bytes == 4)) || (out->isFloat && (bytes == 4 || bytes == 8))))
+      if (!((formatTag == kFormatPcm && (bytes == 2 || bytes == 3 || bytes == 4)) ||
+            (out->isFloat && (bytes == 4 || bytes == 8))))
         return Fail(error, "unsupported WAV sample format");
       const size_t frameBytes = size_t(bytes) * out->channels;
       const size_t frameCount = length / frameBytes;
       out->samples.assign(out->channels, std::vector<double>(frameCount));
       const uint8_t* p = data + position;
       for (size_t i = 0; i < frameCount; ++i)
-        for (int c = 0; c < out->channels; ++c, p += bytes)
-        {
+        for (int c = 0; c < out->channels; ++c, p += bytes) {
           double v;
           if (out->isFloat && bytes == 8)
             v = DoubleFromBits(ReadLittleEndian64(p));

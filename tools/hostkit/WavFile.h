@@ -5,8 +5,7 @@
 
 #include "tools/hostkit/AtomicFile.h"
 
-namespace hostkit
-{
+namespace hostkit {
 
 enum class WavSampleFormat
 {
@@ -23,11 +22,11 @@ const char* WavFormatName(WavSampleFormat format);
 // Sample statistics of everything written, as stored in the file.
 struct WavLevels
 {
-  double peak = 0.0;         // largest magnitude
-  double sumSquares = 0.0;   // over all samples of all channels
+  double peak = 0.0;        // largest magnitude
+  double sumSquares = 0.0;  // over all samples of all channels
   uint64_t samples = 0;
-  uint64_t nonFinite = 0;    // NaN or infinity met in the input
-  double PeakDbfs() const;   // -inf for silence
+  uint64_t nonFinite = 0;   // NaN or infinity met in the input
+  double PeakDbfs() const;  // -inf for silence
   double RmsDbfs() const;
 };
 

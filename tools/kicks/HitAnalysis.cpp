@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 constexpr double kHighPassTime = 0.094;  // s, level and output sections
 constexpr double kTailTime = 0.1;        // s, the retrigger tail
@@ -12,7 +11,7 @@ constexpr double kTailTime = 0.1;        // s, the retrigger tail
 // finds the pitch; the second uses a quarter period, where the ring turns and
 // decays far enough between the frames it compares that float rounding in a
 // host's output cannot bias it.
-constexpr size_t kCoarseStride = 16;  // up to 1.5 kHz at 48 kHz
+constexpr size_t kCoarseStride = 16;     // up to 1.5 kHz at 48 kHz
 constexpr size_t kFramesPerStride = 40;  // the stride leaves every phase this many frames
 
 // Multiplies the signal by (1 - pole·z⁻¹) in place from the back, so each
@@ -37,16 +36,14 @@ RingMeasure FitAtStride(const std::vector<double>& samples, size_t first, size_t
   // Least squares for x[m] = c1·x[m-1] + c2·x[m-2], over every phase of the stride.
   double s11 = 0, s12 = 0, s22 = 0, b1 = 0, b2 = 0, energy = 0;
   std::vector<std::vector<double>> phases;
-  for (size_t phase = 0; phase < stride; ++phase)
-  {
+  for (size_t phase = 0; phase < stride; ++phase) {
     std::vector<double> x;
     for (size_t n = first + phase; n < first + count; n += stride)
       x.push_back(samples[n]);
     RemoveMode(&x, highPassPole);
     RemoveMode(&x, highPassPole);
     RemoveMode(&x, tailPole);
-    for (size_t m = warmUp + 2; m < x.size(); ++m)
-    {
+    for (size_t m = warmUp + 2; m < x.size(); ++m) {
       s11 += x[m - 1] * x[m - 1];
       s12 += x[m - 1] * x[m - 2];
       s22 += x[m - 2] * x[m - 2];
@@ -63,8 +60,7 @@ RingMeasure FitAtStride(const std::vector<double>& samples, size_t first, size_t
   const double c2 = (b2 * s11 - b1 * s12) / det;
   double misfit = 0.0;
   for (const std::vector<double>& x : phases)
-    for (size_t m = warmUp + 2; m < x.size(); ++m)
-    {
+    for (size_t m = warmUp + 2; m < x.size(); ++m) {
       const double e = x[m] - c1 * x[m - 1] - c2 * x[m - 2];
       misfit += e * e;
     }
@@ -92,7 +88,8 @@ RingMeasure MeasureRing(const std::vector<double>& samples, size_t first, size_t
   if (!coarse.fitted || !(coarse.frequency > 0.0))
     return coarse;
   const double quarterPeriod = std::floor(sampleRate / (4.0 * coarse.frequency));
-  const size_t stride = std::clamp(size_t(quarterPeriod), kCoarseStride, std::max(kCoarseStride, count / kFramesPerStride));
+  const size_t stride =
+      std::clamp(size_t(quarterPeriod), kCoarseStride, std::max(kCoarseStride, count / kFramesPerStride));
   return FitAtStride(samples, first, count, sampleRate, stride);
 }
 

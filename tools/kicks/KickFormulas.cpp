@@ -3,18 +3,16 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace
-{
+namespace {
 
 // Without MIDI Tune the drum sits at A1.
 constexpr double kFixedNote = 33.0;
 
-bool Cell(const hostkit::PresetTable& table, const hostkit::PresetTableRow& row, const char* column,
-          std::string* out, std::string* error)
+bool Cell(const hostkit::PresetTable& table, const hostkit::PresetTableRow& row, const char* column, std::string* out,
+          std::string* error)
 {
   const int at = table.ColumnOf(column);
-  if (at < 0)
-  {
+  if (at < 0) {
     *error = std::string("the table has no column '") + column + "'";
     return false;
   }
@@ -22,16 +20,15 @@ bool Cell(const hostkit::PresetTable& table, const hostkit::PresetTableRow& row,
   return true;
 }
 
-bool Number(const hostkit::PresetTable& table, const hostkit::PresetTableRow& row, const char* column,
-            double* out, std::string* error)
+bool Number(const hostkit::PresetTable& table, const hostkit::PresetTableRow& row, const char* column, double* out,
+            std::string* error)
 {
   std::string text;
   if (!Cell(table, row, column, &text, error))
     return false;
   char* end = nullptr;
   *out = std::strtod(text.c_str(), &end);
-  if (*end != 0)
-  {
+  if (*end != 0) {
     *error = row.name + ": " + column + " is not a number: '" + text + "'";
     return false;
   }
@@ -44,8 +41,7 @@ bool Switch(const hostkit::PresetTable& table, const hostkit::PresetTableRow& ro
   std::string text;
   if (!Cell(table, row, column, &text, error))
     return false;
-  if (text != "on" && text != "off")
-  {
+  if (text != "on" && text != "off") {
     *error = row.name + ": " + column + " is neither on nor off: '" + text + "'";
     return false;
   }

@@ -15,8 +15,7 @@
 #include "tools/kicks/HitAnalysis.h"
 #include "tools/kicks/KickFormulas.h"
 
-namespace
-{
+namespace {
 
 constexpr double kRelativeTolerance = 0.01;
 constexpr double kRingSeconds = 0.25;
@@ -59,8 +58,7 @@ std::vector<double> NumberList(const std::string& text)
 {
   std::vector<double> values;
   const char* p = text.c_str();
-  while (*p)
-  {
+  while (*p) {
     char* end = nullptr;
     values.push_back(std::strtod(p, &end));
     if (end == p)
@@ -82,13 +80,11 @@ bool LoadTable(const char* path, hostkit::PresetTable* table)
 bool LoadWav(const std::string& path, hostkit::WavData* wav)
 {
   std::string error;
-  if (!hostkit::ReadWavFile(path, wav, &error))
-  {
+  if (!hostkit::ReadWavFile(path, wav, &error)) {
     std::fprintf(stderr, "tamblor-kicks: %s\n", error.c_str());
     return false;
   }
-  if (wav->channels != 2)
-  {
+  if (wav->channels != 2) {
     std::fprintf(stderr, "tamblor-kicks: %s has %d channels, not 2\n", path.c_str(), wav->channels);
     return false;
   }
@@ -102,19 +98,17 @@ std::string StripExtension(const std::string& file)
 
 int RunList(const hostkit::PresetTable& table, int note)
 {
-  for (size_t i = 0; i < table.rows.size(); ++i)
-  {
+  for (size_t i = 0; i < table.rows.size(); ++i) {
     const hostkit::PresetTableRow& row = table.rows[i];
     KickExpectation kick;
     std::string error;
-    if (!ExpectedKick(table, row, note, &kick, &error))
-    {
+    if (!ExpectedKick(table, row, note, &kick, &error)) {
       std::fprintf(stderr, "tamblor-kicks: %s\n", error.c_str());
       return 1;
     }
     std::printf("%s\t%s\t%s%s\t%.2f\t%.3f\t%s\n", hostkit::PresetFileName(table, i).c_str(), row.name.c_str(),
-                NoteName(kick.note).c_str(), kick.followsNote ? " as played" : "", kick.frequency,
-                kick.decayTime, row.character.c_str());
+                NoteName(kick.note).c_str(), kick.followsNote ? " as played" : "", kick.frequency, kick.decayTime,
+                row.character.c_str());
   }
   return 0;
 }
@@ -124,29 +118,25 @@ int RunList(const hostkit::PresetTable& table, int note)
 bool ListingMatches(const hostkit::PresetTable& table, const hostkit::PresetTableRow& row, const std::string& path)
 {
   std::string text, error;
-  if (!hostkit::ReadWholeFile(path, &text, 1 << 20, &error))
-  {
+  if (!hostkit::ReadWholeFile(path, &text, 1 << 20, &error)) {
     std::printf("  %s\n", error.c_str());
     return false;
   }
   bool ok = true;
   const std::string program = "\nprograms: 1 (current 0)\n  0: " + row.name + "\n";
-  if (text.find(program) == std::string::npos)
-  {
+  if (text.find(program) == std::string::npos) {
     std::printf("  FAIL: the listing does not name the program '%s'\n", row.name.c_str());
     ok = false;
   }
-  for (size_t column = 0; column < table.parameterNames.size(); ++column)
-  {
+  for (size_t column = 0; column < table.parameterNames.size(); ++column) {
     const std::string key = ": " + table.parameterNames[column] + " = ";
     const size_t at = text.find(key);
     const size_t open = at == std::string::npos ? at : text.find(" (", at + key.size());
     const size_t close = open == std::string::npos ? open : text.find(")\n", open);
     const std::string shown = close == std::string::npos ? "(missing)" : text.substr(open + 2, close - open - 2);
-    if (shown != row.values[column])
-    {
-      std::printf("  FAIL: %s shows '%s', the table says '%s'\n", table.parameterNames[column].c_str(),
-                  shown.c_str(), row.values[column].c_str());
+    if (shown != row.values[column]) {
+      std::printf("  FAIL: %s shows '%s', the table says '%s'\n", table.parameterNames[column].c_str(), shown.c_str(),
+                  row.values[column].c_str());
       ok = false;
     }
   }
@@ -167,8 +157,7 @@ bool CheckOne(const hostkit::PresetTable& table, size_t index, const std::string
   KickExpectation kick;
   std::string error;
   hostkit::WavData wav;
-  if (!ExpectedKick(table, row, note, &kick, &error))
-  {
+  if (!ExpectedKick(table, row, note, &kick, &error)) {
     std::printf("%s: %s\n", row.name.c_str(), error.c_str());
     return false;
   }
@@ -181,7 +170,8 @@ bool CheckOne(const hostkit::PresetTable& table, size_t index, const std::string
   while (onset < y.size() && y[onset] == 0.0)
     ++onset;
   const size_t ringFirst = onset + size_t(RingStartSeconds() * fs);
-  const RingMeasure ring = MeasureRing(y, ringFirst, std::min(size_t(kRingSeconds * fs), y.size() - std::min(y.size(), ringFirst)), fs);
+  const RingMeasure ring =
+      MeasureRing(y, ringFirst, std::min(size_t(kRingSeconds * fs), y.size() - std::min(y.size(), ringFirst)), fs);
   const double peak = PeakIn(y, 0, y.size());
   out->name = row.name;
   out->frequency = ring.frequency;
@@ -190,16 +180,18 @@ bool CheckOne(const hostkit::PresetTable& table, size_t index, const std::string
 
   const double pitchError = Relative(ring.frequency, kick.frequency);
   const double decayError = Relative(ring.decayTime, kick.decayTime);
-  std::printf("%-14s %-11s %8.3f Hz measured %8.3f Hz (%+.4f %%)  decay %.5f s measured %.5f s (%+.4f %%)  "
-              "attack %6.2f dBFS  peak %6.2f dBFS  misfit %.1e\n",
-              row.name.c_str(), NoteName(kick.note).c_str(), kick.frequency, ring.frequency, 100.0 * pitchError,
-              kick.decayTime, ring.decayTime, 100.0 * decayError, out->attackDb, Db(peak), ring.residual);
+  std::printf(
+      "%-14s %-11s %8.3f Hz measured %8.3f Hz (%+.4f %%)  decay %.5f s measured %.5f s (%+.4f %%)  "
+      "attack %6.2f dBFS  peak %6.2f dBFS  misfit %.1e\n",
+      row.name.c_str(), NoteName(kick.note).c_str(), kick.frequency, ring.frequency, 100.0 * pitchError, kick.decayTime,
+      ring.decayTime, 100.0 * decayError, out->attackDb, Db(peak), ring.residual);
   auto fail = [&](const char* what) {
     std::printf("  FAIL: %s\n", what);
     ok = false;
   };
   if (onset != hitFrame)
-    fail(("the hit starts at frame " + std::to_string(onset) + ", not at the note's " + std::to_string(hitFrame)).c_str());
+    fail(("the hit starts at frame " + std::to_string(onset) + ", not at the note's " + std::to_string(hitFrame))
+             .c_str());
   if (wav.samples[1] != wav.samples[0])
     fail("the two channels differ");
   if (!ring.fitted || ring.residual > 1e-9)
@@ -217,15 +209,13 @@ bool AllDistinct(const std::vector<Measured>& kicks)
 {
   bool ok = true;
   for (size_t i = 0; i < kicks.size(); ++i)
-    for (size_t j = i + 1; j < kicks.size(); ++j)
-    {
+    for (size_t j = i + 1; j < kicks.size(); ++j) {
       const Measured& a = kicks[i];
       const Measured& b = kicks[j];
       const double semitones = std::fabs(12.0 * std::log2(a.frequency / b.frequency));
       const double decayRatio = std::max(a.decayTime, b.decayTime) / std::min(a.decayTime, b.decayTime);
       const double attack = std::fabs(a.attackDb - b.attackDb);
-      if (semitones < kDistinctSemitones && decayRatio < kDistinctDecayRatio && attack < kDistinctAttackDb)
-      {
+      if (semitones < kDistinctSemitones && decayRatio < kDistinctDecayRatio && attack < kDistinctAttackDb) {
         std::printf("FAIL: %s and %s sound alike (%.2f semitones, decay ratio %.2f, attack %.1f dB apart)\n",
                     a.name.c_str(), b.name.c_str(), semitones, decayRatio, attack);
         ok = false;
@@ -253,8 +243,7 @@ int RunHits(const std::string& path, const hostkit::PresetTable& table, const st
     if (candidate.name == preset)
       row = &candidate;
   hostkit::WavData wav;
-  if (!row || times.size() != notes.size())
-  {
+  if (!row || times.size() != notes.size()) {
     std::fprintf(stderr, "tamblor-kicks: %s\n", row ? "--at and --notes differ in length" : "no such preset");
     return 2;
   }
@@ -263,24 +252,20 @@ int RunHits(const std::string& path, const hostkit::PresetTable& table, const st
   const std::vector<double>& y = wav.samples[0];
   const double fs = wav.sampleRate;
   bool ok = true;
-  if (wav.samples[1] != y)
-  {
+  if (wav.samples[1] != y) {
     std::printf("FAIL: the two channels differ\n");
     ok = false;
   }
   std::vector<size_t> onsets;
   const size_t search = size_t(0.03 * fs);
-  for (double t : times)
-  {
+  for (double t : times) {
     const size_t at = size_t(std::lround(t * fs));
     onsets.push_back(FindOnset(y, at > search ? at - search : 0, at + search, fs));
   }
-  for (size_t k = 0; k < times.size(); ++k)
-  {
+  for (size_t k = 0; k < times.size(); ++k) {
     KickExpectation kick;
     std::string error;
-    if (!ExpectedKick(table, *row, int(notes[k]), &kick, &error))
-    {
+    if (!ExpectedKick(table, *row, int(notes[k]), &kick, &error)) {
       std::fprintf(stderr, "tamblor-kicks: %s\n", error.c_str());
       return 1;
     }
@@ -292,18 +277,17 @@ int RunHits(const std::string& path, const hostkit::PresetTable& table, const st
     const RingMeasure ring = MeasureRing(y, first, last > first ? last - first : 0, fs);
     const double pitchError = Relative(ring.frequency, kick.frequency);
     const double decayError = Relative(ring.decayTime, kick.decayTime);
-    std::printf("hit %zu, note %d at %.3f s: starts %+.3f ms off, %.3f Hz (formula %.3f, %+.4f %%), "
-                "decay %.4f s (formula %.4f, %+.4f %%), misfit %.1e\n",
-                k + 1, int(notes[k]), times[k], offsetMs, ring.frequency, kick.frequency, 100.0 * pitchError,
-                ring.decayTime, kick.decayTime, 100.0 * decayError, ring.residual);
-    if (std::fabs(offsetMs) > toleranceMs)
-    {
+    std::printf(
+        "hit %zu, note %d at %.3f s: starts %+.3f ms off, %.3f Hz (formula %.3f, %+.4f %%), "
+        "decay %.4f s (formula %.4f, %+.4f %%), misfit %.1e\n",
+        k + 1, int(notes[k]), times[k], offsetMs, ring.frequency, kick.frequency, 100.0 * pitchError, ring.decayTime,
+        kick.decayTime, 100.0 * decayError, ring.residual);
+    if (std::fabs(offsetMs) > toleranceMs) {
       std::printf("  FAIL: the hit is not at its note's time\n");
       ok = false;
     }
     if (!ring.fitted || ring.residual > 1e-4 || std::fabs(pitchError) > kRelativeTolerance ||
-        std::fabs(decayError) > kRelativeTolerance)
-    {
+        std::fabs(decayError) > kRelativeTolerance) {
       std::printf("  FAIL: the hit does not ring at its note's pitch and decay\n");
       ok = false;
     }
@@ -317,8 +301,7 @@ int RunVestige(const hostkit::PresetTable& table, const std::string& path)
   hostkit::FxFile file;
   std::string error;
   if (!hostkit::ReadFxFile(path, &file, &error) || file.isBank || file.program.isChunk ||
-      file.program.values.size() != table.parameterNames.size())
-  {
+      file.program.values.size() != table.parameterNames.size()) {
     std::fprintf(stderr, "tamblor-kicks: %s: %s\n", path.c_str(),
                  error.empty() ? "not a parameter program for this table" : error.c_str());
     return 1;
@@ -342,8 +325,7 @@ int main(int argc, char** argv)
   size_t hitFrame = 4800;
   double toleranceMs = 1.0;
   std::vector<double> times, notes;
-  for (int i = 2; i < argc; ++i)
-  {
+  for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--note" && hasValue)

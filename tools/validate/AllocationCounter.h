@@ -22,7 +22,11 @@ struct AllocationTally
 // Whose calls a counting thread makes: a host's audio thread (where an
 // allocation is a fault) or another host thread, such as its GUI (where it is
 // only worth a note). Each keeps its own tally.
-enum class CountingRole { AudioThread = 0, OtherThread = 1 };
+enum class CountingRole
+{
+  AudioThread = 0,
+  OtherThread = 1
+};
 constexpr int kCountingRoles = 2;
 
 // Control thread: prepares counting for the module that contains `addressInModule`

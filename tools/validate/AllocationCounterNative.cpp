@@ -14,12 +14,14 @@ thread_local int countingHere = 0;  // the role plus one, 0 when not counting
 
 void NoteAllocation()
 {
-  if (countingHere) TallyAllocation(countingHere - 1);
+  if (countingHere)
+    TallyAllocation(countingHere - 1);
 }
 
 void NoteFree(const volatile void* pointer)
 {
-  if (countingHere && pointer) TallyFree(countingHere - 1);
+  if (countingHere && pointer)
+    TallyFree(countingHere - 1);
 }
 
 }  // namespace
@@ -33,8 +35,14 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(cons
 namespace validate {
 namespace {
 
-void MallocHook(const volatile void*, size_t) { NoteAllocation(); }
-void FreeHook(const volatile void* pointer) { NoteFree(pointer); }
+void MallocHook(const volatile void*, size_t)
+{
+  NoteAllocation();
+}
+void FreeHook(const volatile void* pointer)
+{
+  NoteFree(pointer);
+}
 
 bool InstallHooks()
 {
@@ -46,14 +54,21 @@ bool InstallHooks()
 
 bool WatchModuleAllocations(const void*, std::string* why)
 {
-  if (InstallHooks()) return true;
+  if (InstallHooks())
+    return true;
   *why = "the sanitizer refused its allocator hooks";
   return false;
 }
 
-bool WatchOwnAllocations(std::string* why) { return WatchModuleAllocations(nullptr, why); }
+bool WatchOwnAllocations(std::string* why)
+{
+  return WatchModuleAllocations(nullptr, why);
+}
 
-std::string WatchedAllocatorsDescription() { return "all heap allocations, via sanitizer hooks"; }
+std::string WatchedAllocatorsDescription()
+{
+  return "all heap allocations, via sanitizer hooks";
+}
 
 }  // namespace validate
 
@@ -90,7 +105,8 @@ void* realloc(void* pointer, size_t size)
 void* reallocarray(void* pointer, size_t count, size_t size)
 {
   validate::NoteAllocation();
-  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  if (size != 0 && count > SIZE_MAX / size)
+    return nullptr;
   return __libc_realloc(pointer, count * size);
 }
 
@@ -122,7 +138,8 @@ int posix_memalign(void** out, size_t alignment, size_t size)
 {
   validate::NoteAllocation();
   void* pointer = __libc_memalign(alignment, size);
-  if (!pointer) return 12;  // ENOMEM
+  if (!pointer)
+    return 12;  // ENOMEM
   *out = pointer;
   return 0;
 }
@@ -136,19 +153,40 @@ void free(void* pointer)
 
 namespace validate {
 
-bool WatchModuleAllocations(const void*, std::string*) { return true; }
-bool WatchOwnAllocations(std::string*) { return true; }
-std::string WatchedAllocatorsDescription() { return "all heap allocations, via malloc replacement"; }
+bool WatchModuleAllocations(const void*, std::string*)
+{
+  return true;
+}
+bool WatchOwnAllocations(std::string*)
+{
+  return true;
+}
+std::string WatchedAllocatorsDescription()
+{
+  return "all heap allocations, via malloc replacement";
+}
 
 }  // namespace validate
 #endif
 
 namespace validate {
 
-void BeginCounting(CountingRole role) { countingHere = static_cast<int>(role) + 1; }
+void BeginCounting(CountingRole role)
+{
+  countingHere = static_cast<int>(role) + 1;
+}
 
-PauseCounting::PauseCounting() : wasCounting(countingHere) { countingHere = 0; }
-PauseCounting::~PauseCounting() { countingHere = wasCounting; }
-void EndCounting() { countingHere = 0; }
+PauseCounting::PauseCounting() : wasCounting(countingHere)
+{
+  countingHere = 0;
+}
+PauseCounting::~PauseCounting()
+{
+  countingHere = wasCounting;
+}
+void EndCounting()
+{
+  countingHere = 0;
+}
 
 }  // namespace validate

@@ -24,22 +24,27 @@ DWORD CountingSlot()
 // The role plus one, 0 when this thread does not count.
 inline int CountingHere()
 {
-  if (countingSlot == TLS_OUT_OF_INDEXES) return 0;
+  if (countingSlot == TLS_OUT_OF_INDEXES)
+    return 0;
   return static_cast<int>(reinterpret_cast<intptr_t>(TlsGetValue(countingSlot)));
 }
 void SetCountingHere(int roleAndOne)
 {
   countingSlot = CountingSlot();
-  if (countingSlot != TLS_OUT_OF_INDEXES) TlsSetValue(countingSlot, reinterpret_cast<void*>(intptr_t{roleAndOne}));
+  if (countingSlot != TLS_OUT_OF_INDEXES)
+    TlsSetValue(countingSlot, reinterpret_cast<void*>(intptr_t{roleAndOne}));
 }
 inline void NoteAllocation()
 {
-  if (int role = CountingHere()) TallyAllocation(role - 1);
+  if (int role = CountingHere())
+    TallyAllocation(role - 1);
 }
 inline void NoteFree(const void* pointer)
 {
-  if (!pointer) return;
-  if (int role = CountingHere()) TallyFree(role - 1);
+  if (!pointer)
+    return;
+  if (int role = CountingHere())
+    TallyFree(role - 1);
 }
 
 typedef void*(__cdecl* MallocProc)(size_t);
@@ -224,8 +229,8 @@ VALIDATE_COUNTING_ALLOC(CountingNothrowNew, originalNothrowNew, (size_t size, co
 VALIDATE_COUNTING_ALLOC(CountingNothrowNewArray, originalNothrowNewArray, (size_t size, const void* tag), (size, tag))
 VALIDATE_COUNTING_ALLOC(CountingItaniumNothrowNew, originalItaniumNothrowNew, (size_t size, const void* tag),
                         (size, tag))
-VALIDATE_COUNTING_ALLOC(CountingItaniumNothrowNewArray, originalItaniumNothrowNewArray,
-                        (size_t size, const void* tag), (size, tag))
+VALIDATE_COUNTING_ALLOC(CountingItaniumNothrowNewArray, originalItaniumNothrowNewArray, (size_t size, const void* tag),
+                        (size, tag))
 VALIDATE_COUNTING_ALLOC(CountingAlignedNew, originalAlignedNew, (size_t size, size_t align), (size, align))
 VALIDATE_COUNTING_ALLOC(CountingAlignedNewArray, originalAlignedNewArray, (size_t size, size_t align), (size, align))
 VALIDATE_COUNTING_ALLOC(CountingItaniumAlignedNew, originalItaniumAlignedNew, (size_t size, size_t align),
@@ -247,8 +252,8 @@ VALIDATE_COUNTING_FREE(CountingAlignedDeleteArray, originalAlignedDeleteArray, (
                        (pointer, align))
 VALIDATE_COUNTING_FREE(CountingItaniumSizedDelete, originalItaniumSizedDelete, (void* pointer, size_t size),
                        (pointer, size))
-VALIDATE_COUNTING_FREE(CountingItaniumSizedDeleteArray, originalItaniumSizedDeleteArray,
-                       (void* pointer, size_t size), (pointer, size))
+VALIDATE_COUNTING_FREE(CountingItaniumSizedDeleteArray, originalItaniumSizedDeleteArray, (void* pointer, size_t size),
+                       (pointer, size))
 VALIDATE_COUNTING_FREE(CountingItaniumAlignedDelete, originalItaniumAlignedDelete, (void* pointer, size_t align),
                        (pointer, align))
 VALIDATE_COUNTING_FREE(CountingItaniumAlignedDeleteArray, originalItaniumAlignedDeleteArray,
@@ -282,8 +287,10 @@ struct Hook
   void* replacement;
 };
 
-#define VALIDATE_HOOK(name, original, replacement) \
-  { name, reinterpret_cast<void**>(&original), reinterpret_cast<void*>(&replacement) }
+#define VALIDATE_HOOK(name, original, replacement)                                   \
+  {                                                                                  \
+    name, reinterpret_cast<void**>(&original), reinterpret_cast<void*>(&replacement) \
+  }
 
 // Entry names as the import tables spell them: C runtime functions, the
 // decorated operator new/delete of the two Microsoft ABIs, and the kernel heaps.
@@ -383,14 +390,16 @@ std::string watchedNames;
 const Hook* FindHook(const char* name)
 {
   for (const Hook& hook : kHooks)
-    if (!std::strcmp(hook.name, name)) return &hook;
+    if (!std::strcmp(hook.name, name))
+      return &hook;
   return nullptr;
 }
 
 bool Patch(void** slot, void* value)
 {
   DWORD oldProtection = 0;
-  if (!VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &oldProtection)) return false;
+  if (!VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &oldProtection))
+    return false;
   *slot = value;
   VirtualProtect(slot, sizeof(void*), oldProtection, &oldProtection);
   FlushInstructionCache(GetCurrentProcess(), slot, sizeof(void*));
@@ -400,42 +409,53 @@ bool Patch(void** slot, void* value)
 void PatchEntry(const char* name, void** slot)
 {
   const Hook* hook = FindHook(name);
-  if (!hook || *slot == hook->replacement) return;
+  if (!hook || *slot == hook->replacement)
+    return;
   // One original per name: a second allocator of the same name (another
   // runtime DLL) would need its own forwarder, so it stays unwatched.
-  if (*hook->original && *hook->original != *slot) return;
+  if (*hook->original && *hook->original != *slot)
+    return;
   void* original = *slot;
   *hook->original = original;
-  if (!Patch(slot, hook->replacement)) return;
-  if (("," + watchedNames + ",").find(std::string(",") + name + ",") != std::string::npos) return;
-  if (!watchedNames.empty()) watchedNames += ",";
+  if (!Patch(slot, hook->replacement))
+    return;
+  if (("," + watchedNames + ",").find(std::string(",") + name + ",") != std::string::npos)
+    return;
+  if (!watchedNames.empty())
+    watchedNames += ",";
   watchedNames += name;
 }
 
 int PatchImports(BYTE* base)
 {
   const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return -1;
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE)
+    return -1;
   const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  if (nt->Signature != IMAGE_NT_SIGNATURE) return -1;
+  if (nt->Signature != IMAGE_NT_SIGNATURE)
+    return -1;
   const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (!directory.VirtualAddress) return 0;
+  if (!directory.VirtualAddress)
+    return 0;
   int patched = 0;
   for (const IMAGE_IMPORT_DESCRIPTOR* import =
            reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
        import->Name; ++import) {
-    if (!import->OriginalFirstThunk) continue;  // names lost: nothing to match
+    if (!import->OriginalFirstThunk)
+      continue;  // names lost: nothing to match
     const IMAGE_THUNK_DATA* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
     IMAGE_THUNK_DATA* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
     for (; names->u1.AddressOfData; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+        continue;
       const IMAGE_IMPORT_BY_NAME* byName =
           reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
       const char* name = reinterpret_cast<const char*>(byName->Name);
       void** slot = reinterpret_cast<void**>(&slots->u1.Function);
       void* before = *slot;
       PatchEntry(name, slot);
-      if (*slot != before) ++patched;
+      if (*slot != before)
+        ++patched;
     }
   }
   return patched;
@@ -477,23 +497,32 @@ bool WatchOwnAllocations(std::string* why)
   return true;
 }
 
-void BeginCounting(CountingRole role) { SetCountingHere(static_cast<int>(role) + 1); }
-void EndCounting() { SetCountingHere(0); }
+void BeginCounting(CountingRole role)
+{
+  SetCountingHere(static_cast<int>(role) + 1);
+}
+void EndCounting()
+{
+  SetCountingHere(0);
+}
 
 PauseCounting::PauseCounting() : wasCounting(CountingHere())
 {
-  if (wasCounting) SetCountingHere(0);
+  if (wasCounting)
+    SetCountingHere(0);
 }
 
 PauseCounting::~PauseCounting()
 {
-  if (wasCounting) SetCountingHere(wasCounting);
+  if (wasCounting)
+    SetCountingHere(wasCounting);
 }
 
 std::string WatchedAllocatorsDescription()
 {
   std::string names;
-  for (char c : watchedNames) names += c == ',' ? std::string(", ") : std::string(1, c);
+  for (char c : watchedNames)
+    names += c == ',' ? std::string(", ") : std::string(1, c);
   return "plugin imports " + names;
 }
 

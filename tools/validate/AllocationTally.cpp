@@ -12,8 +12,14 @@ std::atomic<long> freeCount[kCountingRoles] = {};
 
 }  // namespace
 
-void TallyAllocation(int role) { allocationCount[role].fetch_add(1, std::memory_order_relaxed); }
-void TallyFree(int role) { freeCount[role].fetch_add(1, std::memory_order_relaxed); }
+void TallyAllocation(int role)
+{
+  allocationCount[role].fetch_add(1, std::memory_order_relaxed);
+}
+void TallyFree(int role)
+{
+  freeCount[role].fetch_add(1, std::memory_order_relaxed);
+}
 
 AllocationTally CurrentTally(CountingRole role)
 {

@@ -21,9 +21,11 @@ class AutomationThread
 public:
   explicit AutomationThread(PluginInstance& plugin) : plugin(plugin)
   {
-    if (plugin.ParameterCount() <= 0) return;
+    if (plugin.ParameterCount() <= 0)
+      return;
     worker = std::thread([this] { Run(); });
-    while (!counting.load()) std::this_thread::yield();  // counts before the first block
+    while (!counting.load())
+      std::this_thread::yield();  // counts before the first block
   }
   ~AutomationThread() { Stop(); }
   AutomationThread(const AutomationThread&) = delete;
@@ -36,8 +38,10 @@ public:
   // whatever the caller reads next; the caller's thread.
   void Finish(long count)
   {
-    if (!worker.joinable()) return;
-    while (calls.load() < count) std::this_thread::yield();
+    if (!worker.joinable())
+      return;
+    while (calls.load() < count)
+      std::this_thread::yield();
     Stop();
   }
 
@@ -45,7 +49,8 @@ public:
   void Stop()
   {
     stop = true;
-    if (worker.joinable()) worker.join();
+    if (worker.joinable())
+      worker.join();
   }
 
 private:
@@ -78,7 +83,7 @@ struct CountedRun
 {
   AllocationTally audio;  // the audio thread's calls
   AllocationTally gui;    // the GUI thread's calls
-  int firstBlock = 0;  // 1-based block of the audio thread's first allocation, 0 for none
+  int firstBlock = 0;     // 1-based block of the audio thread's first allocation, 0 for none
   int lastBlock = 0;
   const char* firstCall = "";  // the call that made it
   long guiCalls = 0;
@@ -103,16 +108,20 @@ CountedRun CountBlocks(TestContext& context, PluginInstance& plugin, int block, 
     outputs.FillNoise(context.random, block);
     MidiMessage events[2];
     int count = 0;
-    if (b % 10 == 0) events[count++] = RandomNoteOn(context.random, RandomInt(context.random, 0, block - 1));
-    if (b % 10 == 5) events[count++] = NoteOff(0, events[0].status & 15, 60);
+    if (b % 10 == 0)
+      events[count++] = RandomNoteOn(context.random, RandomInt(context.random, 0, block - 1));
+    if (b % 10 == 5)
+      events[count++] = NoteOff(0, events[0].status & 15, 60);
     const AllocationTally before = CurrentTally(CountingRole::AudioThread);
     // Automation: hosts move parameters from the audio thread, before the block.
     BeginCounting(CountingRole::AudioThread);
-    if (params > 0 && b % 7 == 3) plugin.SetParameter(RandomInt(context.random, 0, params - 1), RandomUnit(context.random));
+    if (params > 0 && b % 7 == 3)
+      plugin.SetParameter(RandomInt(context.random, 0, params - 1), RandomUnit(context.random));
     EndCounting();
     const AllocationTally afterAutomation = CurrentTally(CountingRole::AudioThread);
     BeginCounting(CountingRole::AudioThread);
-    if (count > 0) plugin.SendMidi(events, count);
+    if (count > 0)
+      plugin.SendMidi(events, count);
     EndCounting();
     const AllocationTally afterEvents = CurrentTally(CountingRole::AudioThread);
     BeginCounting(CountingRole::AudioThread);
@@ -122,12 +131,13 @@ CountedRun CountBlocks(TestContext& context, PluginInstance& plugin, int block, 
       plugin.ProcessDouble(inputs.Pointers(), outputs.Pointers(), block);
     EndCounting();
     const AllocationTally now = CurrentTally(CountingRole::AudioThread);
-    if (!Changed(now, before)) continue;
+    if (!Changed(now, before))
+      continue;
     if (run.firstBlock == 0) {
       run.firstBlock = b + 1;
-      run.firstCall = Changed(afterAutomation, before) ? "setParameter"
+      run.firstCall = Changed(afterAutomation, before)        ? "setParameter"
                       : Changed(afterEvents, afterAutomation) ? "effProcessEvents"
-                                                               : "process call";
+                                                              : "process call";
     }
     run.lastBlock = b + 1;
   }
@@ -141,12 +151,15 @@ CountedRun CountBlocks(TestContext& context, PluginInstance& plugin, int block, 
 void Judge(const CountedRun& run, int blocks, const char* path, Verdict* verdict)
 {
   if (run.firstBlock)
-    verdict->Failf("%s: %ld allocations and %ld frees on the audio thread in %d blocks, the first in block %d (%s),"
-                   " the last in block %d", path, run.audio.allocations, run.audio.frees, blocks, run.firstBlock,
-                   run.firstCall, run.lastBlock);
+    verdict->Failf(
+        "%s: %ld allocations and %ld frees on the audio thread in %d blocks, the first in block %d (%s),"
+        " the last in block %d",
+        path, run.audio.allocations, run.audio.frees, blocks, run.firstBlock, run.firstCall, run.lastBlock);
   if (Changed(run.gui, AllocationTally()))
-    verdict->Note(Format("%s: %ld allocations and %ld frees in %ld parameter and display calls of the GUI thread"
-                         " while the blocks played", path, run.gui.allocations, run.gui.frees, run.guiCalls));
+    verdict->Note(
+        Format("%s: %ld allocations and %ld frees in %ld parameter and display calls of the GUI thread"
+               " while the blocks played",
+               path, run.gui.allocations, run.gui.frees, run.guiCalls));
 }
 
 }  // namespace
@@ -181,8 +194,8 @@ TestResult RunProcessAllocations(TestContext& context)
       measuredDouble = true;
     }
   }
-  return verdict.Finish(Format("%d blocks%s; %s", blocks, measuredDouble ? " each path" : "",
-                               WatchedAllocatorsDescription().c_str()));
+  return verdict.Finish(
+      Format("%d blocks%s; %s", blocks, measuredDouble ? " each path" : "", WatchedAllocatorsDescription().c_str()));
 }
 
 }  // namespace validate

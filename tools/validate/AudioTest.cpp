@@ -22,7 +22,8 @@ std::vector<Configuration> AllConfigurations()
 {
   std::vector<Configuration> all;
   for (double rate : kSampleRates)
-    for (int block : kBlockSizes) all.push_back({rate, block});
+    for (int block : kBlockSizes)
+      all.push_back({rate, block});
   return all;
 }
 
@@ -30,7 +31,8 @@ std::vector<Configuration> AllConfigurations()
 std::vector<Configuration> ChosenConfigurations(TestContext& context)
 {
   std::vector<Configuration> all = AllConfigurations();
-  if (context.level >= 10) return all;
+  if (context.level >= 10)
+    return all;
   std::shuffle(all.begin(), all.end(), context.random);
   size_t keep = std::max<size_t>(7, (all.size() * static_cast<size_t>(context.level) + 9) / 10);
   all.resize(std::min(keep, all.size()));
@@ -40,7 +42,8 @@ std::vector<Configuration> ChosenConfigurations(TestContext& context)
 void UsePrecision64(InstancePair* pair)
 {
   for (PluginInstance* instance : {pair->plugin.get(), pair->twin.get()}) {
-    if (!instance) continue;
+    if (!instance)
+      continue;
     instance->Suspend();
     instance->Dispatch(effSetProcessPrecision, 0, kProcessPrecision64);
     instance->Resume();
@@ -62,9 +65,11 @@ std::string PlayShortRun(TestContext& context, InstancePair* pair, int block)
       events[count] = on;
       events[count++].frame = noteFrame - b * block;
     }
-    if (b == kBlocksPerRun - 1) events[count++] = NoteOff((block - 1) / 2, on.status & 15, on.data1);
+    if (b == kBlocksPerRun - 1)
+      events[count++] = NoteOff((block - 1) / 2, on.status & 15, on.data1);
     std::string problem = probe.RunBlock(events, count, block);
-    if (!problem.empty()) return Format("call %d, ", b + 1) + problem;
+    if (!problem.empty())
+      return Format("call %d, ", b + 1) + problem;
   }
   return "";
 }
@@ -84,14 +89,17 @@ TestResult RunAudioProcessing(TestContext& context)
       verdict.Fail(error);
       break;
     }
-    if (pair.plugin->Outputs() == 0) return verdict.Skip("the plugin has no outputs");
+    if (pair.plugin->Outputs() == 0)
+      return verdict.Skip("the plugin has no outputs");
     ConfigurePair(&pair, configuration.sampleRate, configuration.blockSize);
     std::string where = Format("%.0f Hz, block %d, ", configuration.sampleRate, configuration.blockSize);
     std::string problem = PlayShortRun<float>(context, &pair, configuration.blockSize);
-    if (!problem.empty()) verdict.Fail(where + problem);
+    if (!problem.empty())
+      verdict.Fail(where + problem);
     // The 64-bit path: every third configuration from level 4, all at level 10.
     bool runDouble = pair.plugin->CanDouble() && context.level >= 4 && (context.level >= 10 || n % 3 == 0);
-    if (!runDouble) continue;
+    if (!runDouble)
+      continue;
     InstancePair doublePair;
     if (!MakePair(context, &doublePair, &error)) {
       verdict.Fail(error);
@@ -100,11 +108,13 @@ TestResult RunAudioProcessing(TestContext& context)
     ConfigurePair(&doublePair, configuration.sampleRate, configuration.blockSize);
     UsePrecision64(&doublePair);
     problem = PlayShortRun<double>(context, &doublePair, configuration.blockSize);
-    if (!problem.empty()) verdict.Fail(where + "64-bit, " + problem);
+    if (!problem.empty())
+      verdict.Fail(where + "64-bit, " + problem);
     ++doubleRuns;
   }
   std::string detail = Format("%zu configurations", configurations.size());
-  if (doubleRuns > 0) detail += Format(", %d of them also 64-bit", doubleRuns);
+  if (doubleRuns > 0)
+    detail += Format(", %d of them also 64-bit", doubleRuns);
   return verdict.Finish(detail);
 }
 
@@ -113,7 +123,8 @@ TestResult RunHeldNotes(TestContext& context)
   Verdict verdict("held-notes");
   InstancePair pair;
   TestResult early;
-  if (!MakeAudioPair(context, verdict, &pair, &early)) return early;
+  if (!MakeAudioPair(context, verdict, &pair, &early))
+    return early;
   const double rate = kSampleRates[RandomInt(context.random, 0, 6)];
   const int block = kBlockSizes[RandomInt(context.random, 2, 6)];
   const int seconds = 2 + 3 * context.level;
@@ -121,17 +132,20 @@ TestResult RunHeldNotes(TestContext& context)
   const int notes = context.level >= 5 ? 8 : 1;
   // Note-ons spread over the first quarter of the run; none is ever released.
   std::vector<long> noteBlocks(1, 0);
-  for (int i = 1; i < notes; ++i) noteBlocks.push_back(RandomInt(context.random, 1, static_cast<int>(blocks / 4)));
+  for (int i = 1; i < notes; ++i)
+    noteBlocks.push_back(RandomInt(context.random, 1, static_cast<int>(blocks / 4)));
   ConfigurePair(&pair, rate, block);
   SignalProbe<float> probe(pair.plugin.get(), pair.twin.get(), block, context.random());
   for (long b = 0; b < blocks; ++b) {
     MidiMessage events[8];
     int count = 0;
     for (long start : noteBlocks)
-      if (start == b && count < 8) events[count++] = RandomNoteOn(context.random, RandomInt(context.random, 0, block - 1));
+      if (start == b && count < 8)
+        events[count++] = RandomNoteOn(context.random, RandomInt(context.random, 0, block - 1));
     // Hosts deliver events in frame order.
     for (int i = 1; i < count; ++i)
-      for (int j = i; j > 0 && events[j].frame < events[j - 1].frame; --j) std::swap(events[j], events[j - 1]);
+      for (int j = i; j > 0 && events[j].frame < events[j - 1].frame; --j)
+        std::swap(events[j], events[j - 1]);
     std::string problem = probe.RunBlock(events, count, block);
     if (!problem.empty()) {
       verdict.Fail(Format("%.0f Hz, block %d, at %.2f s, ", rate, block, b * block / rate) + problem);
@@ -151,7 +165,8 @@ TestResult RunOversizedBlock(TestContext& context)
                                kOversizedBlockLevel));
   InstancePair pair;
   TestResult early;
-  if (!MakeAudioPair(context, verdict, &pair, &early)) return early;
+  if (!MakeAudioPair(context, verdict, &pair, &early))
+    return early;
   const int prepared = kBlockSizes[RandomInt(context.random, 1, 6)];
   const double rate = kSampleRates[RandomInt(context.random, 0, 6)];
   ConfigurePair(&pair, rate, prepared);
@@ -163,8 +178,7 @@ TestResult RunOversizedBlock(TestContext& context)
     MidiMessage note = RandomNoteOn(context.random, RandomInt(context.random, 0, frames - 1));
     std::string problem = probe.RunBlock(&note, b % 4 == 0 ? 1 : 0, frames);
     if (!problem.empty()) {
-      verdict.Fail(Format("robustness: prepared %d, block of %d frames, call %d: ", prepared, frames, b + 1) +
-                   problem);
+      verdict.Fail(Format("robustness: prepared %d, block of %d frames, call %d: ", prepared, frames, b + 1) + problem);
       break;
     }
   }
@@ -176,7 +190,8 @@ TestResult RunEmptyBlocks(TestContext& context)
   Verdict verdict("empty-blocks");
   InstancePair pair;
   TestResult early;
-  if (!MakeAudioPair(context, verdict, &pair, &early)) return early;
+  if (!MakeAudioPair(context, verdict, &pair, &early))
+    return early;
   const int block = 128;
   ConfigurePair(&pair, 48000, block);
   SignalProbe<float> probe(pair.plugin.get(), pair.twin.get(), block, context.random());
@@ -200,7 +215,8 @@ TestResult RunEmptyBlocks(TestContext& context)
     SignalProbe<double> probe64(pair.plugin.get(), pair.twin.get(), block, context.random());
     for (int round = 0; round < rounds && !verdict.Failed(); ++round) {
       std::string problem = probe64.RunBlock(nullptr, 0, round % 2 ? block : 0);
-      if (!problem.empty()) verdict.Fail(Format("64-bit call %d: ", round + 1) + problem);
+      if (!problem.empty())
+        verdict.Fail(Format("64-bit call %d: ", round + 1) + problem);
     }
   }
   return verdict.Finish(Format("%d empty calls among %d", empties, rounds));
@@ -211,7 +227,8 @@ TestResult RunRateChangeRinging(TestContext& context)
   Verdict verdict("rate-change-ringing");
   InstancePair pair;
   TestResult early;
-  if (!MakeAudioPair(context, verdict, &pair, &early)) return early;
+  if (!MakeAudioPair(context, verdict, &pair, &early))
+    return early;
   const int block = 256;
   double rate = kSampleRates[RandomInt(context.random, 0, 6)];
   ConfigurePair(&pair, rate, block);
@@ -228,7 +245,8 @@ TestResult RunRateChangeRinging(TestContext& context)
     for (int b = 0; b < 8 && problem.empty(); ++b) {
       MidiMessage note = RandomNoteOn(context.random, RandomInt(context.random, 0, block - 1));
       problem = probe.RunBlock(&note, b == 3 ? 1 : 0, block);
-      if (!problem.empty()) verdict.Fail(where + Format("call %d: ", b + 1) + problem);
+      if (!problem.empty())
+        verdict.Fail(where + Format("call %d: ", b + 1) + problem);
     }
   }
   return verdict.Finish(Format("%d rate changes while ringing", changes));

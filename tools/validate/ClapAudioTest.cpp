@@ -20,11 +20,13 @@ constexpr uint32_t kMaxFrames = 1024;
 // Notes on random frames of a block, in the dialect the bench takes.
 void AddNotes(ClapBench& bench, std::mt19937& random, uint32_t frames, hostkit::ClapInputEvents* events)
 {
-  if (!bench.IsInstrument() || random() % 3 != 0) return;
+  if (!bench.IsInstrument() || random() % 3 != 0)
+    return;
   const uint32_t time = random() % frames;
   const int16_t key = int16_t(24 + random() % 72);
   if (bench.AcceptsClapNotes() && (random() % 2 || !bench.AcceptsMidi())) {
-    const clap_event_note note = hostkit::ClapNote(CLAP_EVENT_NOTE_ON, time, 0, key, 0.3 + 0.7 * double(random() % 100) / 100.0);
+    const clap_event_note note =
+        hostkit::ClapNote(CLAP_EVENT_NOTE_ON, time, 0, key, 0.3 + 0.7 * double(random() % 100) / 100.0);
     events->Add(note.header);
   } else if (bench.AcceptsMidi()) {
     const uint8_t on[3] = {0x90, uint8_t(key), uint8_t(40 + random() % 88)};
@@ -38,7 +40,8 @@ bool Supports64(ClapBench& bench)
   for (bool input : {true, false})
     for (uint32_t i = 0; i < bench.Plugin().AudioPortCount(input); ++i) {
       clap_audio_port_info info;
-      if (!bench.Plugin().AudioPort(i, input, &info) || !(info.flags & CLAP_AUDIO_PORT_SUPPORTS_64BITS)) return false;
+      if (!bench.Plugin().AudioPort(i, input, &info) || !(info.flags & CLAP_AUDIO_PORT_SUPPORTS_64BITS))
+        return false;
     }
   return bench.Plugin().AudioPortCount(false) > 0;
 }
@@ -51,15 +54,19 @@ void CheckBlock(ClapBench& a, ClapBench& b, const std::string& where, Verdict& v
   const uint32_t frames = a.LastFrames();
   auto channelOf = [&](int index) { return Format("channel %d frame %d", index / int(frames), index % int(frames)); };
   int at = FindNonFinite(outA.data(), n);
-  if (at >= 0) verdict.Fail(where + ": a NaN or infinite sample at " + channelOf(at));
+  if (at >= 0)
+    verdict.Fail(where + ": a NaN or infinite sample at " + channelOf(at));
   at = a.DoublePrecision() ? FindSubnormal(outA.data(), n) : -1;
   if (!a.DoublePrecision())
     for (int i = 0; i < n && at < 0; ++i)
-      if (IsSubnormal(float(outA[size_t(i)]))) at = i;
-  if (at >= 0) verdict.Fail(where + ": a subnormal sample at " + channelOf(at));
+      if (IsSubnormal(float(outA[size_t(i)])))
+        at = i;
+  if (at >= 0)
+    verdict.Fail(where + ": a subnormal sample at " + channelOf(at));
   if (outB.size() == outA.size()) {
     at = FindUnwritten(outA.data(), a.LastPrefill().data(), outB.data(), b.LastPrefill().data(), n);
-    if (at >= 0) verdict.Fail(where + ": the plugin left the sample at " + channelOf(at) + " unwritten");
+    if (at >= 0)
+      verdict.Fail(where + ": the plugin left the sample at " + channelOf(at) + " unwritten");
   }
   // A constant_mask bit promises a channel of one value.
   size_t channelStart = 0;
@@ -68,7 +75,8 @@ void CheckBlock(ClapBench& a, ClapBench& b, const std::string& where, Verdict& v
       if (c < 64 && (a.ConstantMask(port) >> c & 1))
         for (uint32_t i = 1; i < frames; ++i)
           if (outA[channelStart + i] != outA[channelStart]) {
-            verdict.Failf("%s: output %u channel %u is flagged constant but changes at frame %u", where.c_str(), port, c, i);
+            verdict.Failf("%s: output %u channel %u is flagged constant but changes at frame %u", where.c_str(), port,
+                          c, i);
             break;
           }
 }
@@ -84,12 +92,14 @@ TestResult RunClapAudio(ClapTestContext& context)
     verdict.Fail(error);
     return verdict.Finish("");
   }
-  if (probe->Plugin().AudioPortCount(false) == 0) return verdict.Skip("no audio outputs");
+  if (probe->Plugin().AudioPortCount(false) == 0)
+    return verdict.Skip("no audio outputs");
   const bool with64 = Supports64(*probe);
   probe.reset();
   int blocks = 0;
   for (bool doublePrecision : {false, true}) {
-    if (doublePrecision && !with64) continue;
+    if (doublePrecision && !with64)
+      continue;
     std::unique_ptr<ClapBench> a = context.NewBench(&error), b = context.NewBench(&error);
     if (!a || !b) {
       verdict.Fail(error);
@@ -106,13 +116,14 @@ TestResult RunClapAudio(ClapTestContext& context)
     }
     const int count = 20 + 10 * context.level;
     for (int block = 0; block < count && !verdict.Failed(); ++block) {
-      const uint32_t frames = block % 4 == 3 ? kMaxFrames
-                                             : 1 + (*context.random)() % kClapBlockSizes[(*context.random)() % 6];
+      const uint32_t frames =
+          block % 4 == 3 ? kMaxFrames : 1 + (*context.random)() % kClapBlockSizes[(*context.random)() % 6];
       hostkit::ClapInputEvents events;
       AddNotes(*a, *context.random, frames, &events);
       const clap_process_status sa = a->Process(frames, events, 1 + uint32_t(block));
       const clap_process_status sb = b->Process(frames, events, 100001 + uint32_t(block));
-      if (sa == CLAP_PROCESS_ERROR || sb == CLAP_PROCESS_ERROR) verdict.Failf("process answered ERROR in block %d", block);
+      if (sa == CLAP_PROCESS_ERROR || sb == CLAP_PROCESS_ERROR)
+        verdict.Failf("process answered ERROR in block %d", block);
       CheckBlock(*a, *b, Format("%d-bit block %d (%u frames at %g Hz)", doublePrecision ? 64 : 32, block, frames, rate),
                  verdict);
       ++blocks;
@@ -146,7 +157,8 @@ TestResult RunClapProcessAllocations(ClapTestContext& context)
   std::vector<clap_param_info> infos;
   for (uint32_t i = 0; i < bench->Plugin().ParameterCount(); ++i) {
     clap_param_info info;
-    if (bench->Plugin().ParameterInfo(i, &info) && !(info.flags & CLAP_PARAM_IS_READONLY)) infos.push_back(info);
+    if (bench->Plugin().ParameterInfo(i, &info) && !(info.flags & CLAP_PARAM_IS_READONLY))
+      infos.push_back(info);
   }
   const int count = 10 + 10 * context.level;
   std::vector<hostkit::ClapInputEvents> lists(static_cast<size_t>(count));
@@ -158,14 +170,17 @@ TestResult RunClapProcessAllocations(ClapTestContext& context)
     if (!infos.empty() && (*context.random)() % 2) {
       const clap_param_info& info = infos[(*context.random)() % infos.size()];
       double value = info.min_value + double((*context.random)() % 101) / 100.0 * (info.max_value - info.min_value);
-      if (info.flags & CLAP_PARAM_IS_STEPPED) value = std::round(value);
-      const clap_event_param_value event = hostkit::ClapParamValue((*context.random)() % frames, info.id, value, info.cookie);
+      if (info.flags & CLAP_PARAM_IS_STEPPED)
+        value = std::round(value);
+      const clap_event_param_value event =
+          hostkit::ClapParamValue((*context.random)() % frames, info.id, value, info.cookie);
       lists[size_t(block)].Add(event.header);
     }
   }
   ResetTally();
   bench->OnAudio([] { BeginCounting(); });
-  if (!bench->Start()) verdict.Fail("start_processing answered false");
+  if (!bench->Start())
+    verdict.Fail("start_processing answered false");
   for (int block = 0; block < count && !verdict.Failed(); ++block)
     if (bench->Process(sizes[size_t(block)], lists[size_t(block)]) == CLAP_PROCESS_ERROR)
       verdict.Failf("process answered ERROR in block %d", block);
@@ -176,7 +191,8 @@ TestResult RunClapProcessAllocations(ClapTestContext& context)
     verdict.Failf("%ld allocations and %ld releases on the audio thread in %d blocks (%s)", tally.allocations,
                   tally.frees, count, WatchedAllocatorsDescription().c_str());
   CheckBenchFaults(*bench, verdict);
-  return verdict.Finish(Format("%d blocks with events, none allocated (%s)", count, WatchedAllocatorsDescription().c_str()));
+  return verdict.Finish(
+      Format("%d blocks with events, none allocated (%s)", count, WatchedAllocatorsDescription().c_str()));
 }
 
 }  // namespace validate

@@ -42,7 +42,8 @@ void ClapAudioThread::Loop()
   std::unique_lock<std::mutex> guard(lock);
   for (;;) {
     wake.wait(guard, [this] { return quit || pending; });
-    if (!pending) return;
+    if (!pending)
+      return;
     const std::function<void()>* job = pending;
     hostkit::ClapHost* host = pendingHost;
     pending = nullptr;
@@ -62,14 +63,17 @@ std::unique_ptr<ClapBench> ClapBench::Create(const std::string& path, std::strin
   std::unique_ptr<ClapBench> bench(new ClapBench);
   Breadcrumb("loading and creating the plugin");
   bench->plugin = hostkit::ClapPlugin::Load(path, "", error);
-  if (!bench->plugin) return nullptr;
+  if (!bench->plugin)
+    return nullptr;
   return bench;
 }
 
 ClapBench::~ClapBench()
 {
-  if (plugin && plugin->Processing()) Stop();
-  if (plugin) Deactivate();
+  if (plugin && plugin->Processing())
+    Stop();
+  if (plugin)
+    Deactivate();
   Breadcrumb("destroying the plugin");
   plugin.reset();
 }
@@ -193,16 +197,17 @@ clap_process_status ClapBench::Process(uint32_t frames, const hostkit::ClapInput
       for (uint32_t i = 0; i < frames; ++i)
         prefill.push_back(doublePrecision ? port.doubles[c][kClapGuardFrames + i]
                                           : double(port.floats[c][kClapGuardFrames + i]));
-  for (clap_audio_buffer& record : outputRecords) record.constant_mask = 0;
-  for (clap_audio_buffer& record : inputRecords) record.constant_mask = 0;
+  for (clap_audio_buffer& record : outputRecords)
+    record.constant_mask = 0;
+  for (clap_audio_buffer& record : inputRecords)
+    record.constant_mask = 0;
 
   clap_event_transport transport;
   std::memset(&transport, 0, sizeof transport);
   transport.header = {uint32_t(sizeof transport), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
   transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_IS_PLAYING | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE;
   transport.tempo = 120.0;
-  transport.song_pos_seconds =
-      clap_sectime(double(position) / plugin->SampleRate() * double(CLAP_SECTIME_FACTOR));
+  transport.song_pos_seconds = clap_sectime(double(position) / plugin->SampleRate() * double(CLAP_SECTIME_FACTOR));
   transport.tsig_num = 4;
   transport.tsig_denom = 4;
 
@@ -278,8 +283,10 @@ std::vector<double> ClapBench::LastBlock() const
 std::string ClapBench::Faults() const
 {
   const std::vector<std::string> violations = plugin->Host().Violations();
-  if (!violations.empty()) return "the plugin broke a host rule: " + violations.front();
-  if (!outEvents.FirstFault().empty()) return outEvents.FirstFault();
+  if (!violations.empty())
+    return "the plugin broke a host rule: " + violations.front();
+  if (!outEvents.FirstFault().empty())
+    return outEvents.FirstFault();
   return guardFault;
 }
 

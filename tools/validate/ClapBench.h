@@ -49,8 +49,8 @@ public:
   hostkit::ClapPlugin& Plugin() { return *plugin; }
   const clap_plugin* Instance() const { return plugin->Instance(); }
   hostkit::ClapHost& Host() { return plugin->Host(); }
-  bool IsInstrument() const;    // has a note input port
-  bool AcceptsMidi() const;     // its first note input takes raw MIDI
+  bool IsInstrument() const;  // has a note input port
+  bool AcceptsMidi() const;   // its first note input takes raw MIDI
   bool AcceptsClapNotes() const;
 
   // Main thread: activate (building the buffers for maxFrames) / deactivate.
@@ -80,7 +80,10 @@ public:
   // What the outputs held before that call, in the same layout.
   const std::vector<double>& LastPrefill() const { return prefill; }
   // The constant_mask bits the plugin set on output port `port` in the last call.
-  uint64_t ConstantMask(uint32_t port) const { return port < outputRecords.size() ? outputRecords[port].constant_mask : 0; }
+  uint64_t ConstantMask(uint32_t port) const
+  {
+    return port < outputRecords.size() ? outputRecords[port].constant_mask : 0;
+  }
   uint32_t LastFrames() const { return lastFrames; }
   int64_t Position() const { return position; }
 
@@ -93,7 +96,7 @@ private:
   ClapBench() = default;
   struct Port
   {
-    std::vector<std::vector<float>> floats;    // guard + frames + guard
+    std::vector<std::vector<float>> floats;  // guard + frames + guard
     std::vector<std::vector<double>> doubles;
     std::vector<float*> floatPointers;
     std::vector<double*> doublePointers;

@@ -60,15 +60,18 @@ TestResult RunClapNoteTiming(ClapTestContext& context)
   if (!probe->IsInstrument() || probe->Plugin().AudioPortCount(true) > 0)
     return verdict.Skip("not an instrument without audio input");
   std::vector<bool> dialects;
-  if (probe->AcceptsClapNotes()) dialects.push_back(false);
-  if (probe->AcceptsMidi()) dialects.push_back(true);
+  if (probe->AcceptsClapNotes())
+    dialects.push_back(false);
+  if (probe->AcceptsMidi())
+    dialects.push_back(true);
   probe.reset();
   int notes = 0;
   for (bool asMidi : dialects)
     for (int round = 0; round < 1 + context.level / 2 && !verdict.Failed(); ++round) {
       std::unique_ptr<ClapBench> bench = context.NewBench(&error);
       if (!bench || !Started(*bench, 48000, verdict)) {
-        if (!bench) verdict.Fail(error);
+        if (!bench)
+          verdict.Fail(error);
         break;
       }
       const hostkit::ClapInputEvents none;
@@ -89,12 +92,14 @@ TestResult RunClapNoteTiming(ClapTestContext& context)
           }
       }
       const bool sounds = std::any_of(out.begin(), out.end(), [](double s) { return std::fabs(s) > kQuiet; });
-      if (!sounds) verdict.Failf("%s at frame %u of a %u-frame block makes no sound in that block", how, frame, kBlock);
+      if (!sounds)
+        verdict.Failf("%s at frame %u of a %u-frame block makes no sound in that block", how, frame, kBlock);
       ++notes;
       bench->Stop();
       CheckBenchFaults(*bench, verdict);
     }
-  if (notes == 0 && !verdict.Failed()) return verdict.Skip("its note port takes neither CLAP notes nor MIDI");
+  if (notes == 0 && !verdict.Failed())
+    return verdict.Skip("its note port takes neither CLAP notes nor MIDI");
   return verdict.Finish(Format("%d notes at their frames", notes));
 }
 
@@ -116,7 +121,8 @@ TestResult RunClapParameterTiming(ClapTestContext& context)
   }
   const bool instrument = probe->IsInstrument(), midi = probe->AcceptsMidi() && !probe->AcceptsClapNotes();
   probe.reset();
-  if (infos.empty()) return verdict.Skip("no parameter a host can change");
+  if (infos.empty())
+    return verdict.Skip("no parameter a host can change");
   int heard = 0;
   for (const clap_param_info& info : infos) {
     std::unique_ptr<ClapBench> plain = context.NewBench(&error), changed = context.NewBench(&error);
@@ -124,10 +130,12 @@ TestResult RunClapParameterTiming(ClapTestContext& context)
       verdict.Fail(error);
       break;
     }
-    if (!Started(*plain, 48000, verdict) || !Started(*changed, 48000, verdict)) break;
+    if (!Started(*plain, 48000, verdict) || !Started(*changed, 48000, verdict))
+      break;
     // A note (instruments) sounding through both blocks; effects hear their input.
     hostkit::ClapInputEvents first;
-    if (instrument) AddNoteOn(&first, midi, 0, 45, 120);
+    if (instrument)
+      AddNoteOn(&first, midi, 0, 45, 120);
     plain->Process(kBlock, first);
     changed->Process(kBlock, first);
     double current = info.default_value;
@@ -147,7 +155,8 @@ TestResult RunClapParameterTiming(ClapTestContext& context)
     bool after = false;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
       const uint32_t at = uint32_t(i % kBlock);
-      if (a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))) continue;
+      if (a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))
+        continue;
       if (at < frame) {
         verdict.Failf("parameter %u (%s) set to %g at frame %u changed the output at frame %u already", info.id,
                       info.name, target, frame, at);
@@ -160,8 +169,8 @@ TestResult RunClapParameterTiming(ClapTestContext& context)
     changed->Stop();
     CheckBenchFaults(*changed, verdict);
   }
-  return verdict.Finish(Format("%zu parameters moved inside a block, %d of them audible from their frame on",
-                               infos.size(), heard));
+  return verdict.Finish(
+      Format("%zu parameters moved inside a block, %d of them audible from their frame on", infos.size(), heard));
 }
 
 TestResult RunClapEventFuzzing(ClapTestContext& context)
@@ -177,7 +186,8 @@ TestResult RunClapEventFuzzing(ClapTestContext& context)
   std::vector<clap_param_info> infos;
   for (uint32_t i = 0; i < bench->Plugin().ParameterCount(); ++i) {
     clap_param_info info;
-    if (bench->Plugin().ParameterInfo(i, &info) && !(info.flags & CLAP_PARAM_IS_READONLY)) infos.push_back(info);
+    if (bench->Plugin().ParameterInfo(i, &info) && !(info.flags & CLAP_PARAM_IS_READONLY))
+      infos.push_back(info);
   }
   const bool clapNotes = bench->AcceptsClapNotes(), midi = bench->AcceptsMidi();
   constexpr uint32_t kMax = 1024;
@@ -188,7 +198,8 @@ TestResult RunClapEventFuzzing(ClapTestContext& context)
     for (int i = 0; i < 4 && !infos.empty(); ++i) {
       const clap_param_info& info = infos[random() % infos.size()];
       double value = info.min_value + double(random() % 1001) / 1000.0 * (info.max_value - info.min_value);
-      if (info.flags & CLAP_PARAM_IS_STEPPED) value = std::round(value);
+      if (info.flags & CLAP_PARAM_IS_STEPPED)
+        value = std::round(value);
       const clap_event_param_value event = hostkit::ClapParamValue(0, info.id, value, info.cookie);
       flushed.Add(event.header);
     }
@@ -200,7 +211,8 @@ TestResult RunClapEventFuzzing(ClapTestContext& context)
     for (int block = 0; block < 10 + 5 * context.level && !verdict.Failed(); ++block, ++blocks) {
       const uint32_t frames = 1 + random() % kMax;
       std::vector<uint32_t> times(random() % 12);
-      for (uint32_t& t : times) t = random() % frames;
+      for (uint32_t& t : times)
+        t = random() % frames;
       std::sort(times.begin(), times.end());
       hostkit::ClapInputEvents events;
       for (uint32_t t : times) {
@@ -211,7 +223,8 @@ TestResult RunClapEventFuzzing(ClapTestContext& context)
             if (!infos.empty()) {
               const clap_param_info& info = infos[random() % infos.size()];
               double value = info.min_value + double(random() % 1001) / 1000.0 * (info.max_value - info.min_value);
-              if (info.flags & CLAP_PARAM_IS_STEPPED) value = std::round(value);
+              if (info.flags & CLAP_PARAM_IS_STEPPED)
+                value = std::round(value);
               const clap_event_param_value event = hostkit::ClapParamValue(t, info.id, value, info.cookie);
               events.Add(event.header);
             }
@@ -219,8 +232,9 @@ TestResult RunClapEventFuzzing(ClapTestContext& context)
           case 1:
           case 2:
             if (clapNotes) {
-              const uint16_t type = random() % 4 == 0 ? CLAP_EVENT_NOTE_OFF : random() % 8 == 0 ? CLAP_EVENT_NOTE_CHOKE
-                                                                                                   : CLAP_EVENT_NOTE_ON;
+              const uint16_t type = random() % 4 == 0   ? CLAP_EVENT_NOTE_OFF
+                                    : random() % 8 == 0 ? CLAP_EVENT_NOTE_CHOKE
+                                                        : CLAP_EVENT_NOTE_ON;
               const clap_event_note note = hostkit::ClapNote(type, t, channel, key, double(random() % 128) / 127.0);
               events.Add(note.header);
             }

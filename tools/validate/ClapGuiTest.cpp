@@ -36,7 +36,8 @@ clap_window Parent(const EditorParentWindow& window)
 void Pump(ClapBench& bench, EditorParentWindow* window, int milliseconds)
 {
   for (int elapsed = 0; elapsed < milliseconds; elapsed += 20) {
-    if (window) window->Pump(10);
+    if (window)
+      window->Pump(10);
     bench.Host().PumpMainThread(10);
   }
 }
@@ -53,34 +54,43 @@ TestResult RunClapGui(ClapTestContext& context)
     return verdict.Finish("");
   }
   const auto* gui = bench->Plugin().Extension<clap_plugin_gui>(CLAP_EXT_GUI);
-  if (!gui) return verdict.Skip("no gui extension");
+  if (!gui)
+    return verdict.Skip("no gui extension");
   const clap_plugin* p = bench->Instance();
   if (!gui->is_api_supported || !gui->create || !gui->destroy || !gui->get_size || !gui->set_parent || !gui->show ||
       !gui->hide) {
     verdict.Fail("the gui table has a null entry a host needs");
     return verdict.Finish("");
   }
-  if (!gui->is_api_supported(p, kApi, false)) return verdict.Skip(std::string("no embedded ") + kApi + " editor");
-  if (!EditorParentWindow::Supported()) return verdict.Skip("this build opens no editor windows");
+  if (!gui->is_api_supported(p, kApi, false))
+    return verdict.Skip(std::string("no embedded ") + kApi + " editor");
+  if (!EditorParentWindow::Supported())
+    return verdict.Skip("this build opens no editor windows");
   uint32_t width = 0, height = 0;
   for (int round = 0; round < 2; ++round) {
     auto window = std::make_unique<EditorParentWindow>();
-    if (!window->Create(&error)) return verdict.Skip("no parent window: " + error);
+    if (!window->Create(&error))
+      return verdict.Skip("no parent window: " + error);
     Breadcrumb("gui.create (round %d)", round + 1);
     if (!gui->create(p, kApi, false)) {
       verdict.Fail("gui.create answered false for an API it supports");
       break;
     }
-    if (gui->set_scale) gui->set_scale(p, 1.0);
+    if (gui->set_scale)
+      gui->set_scale(p, 1.0);
     if (!gui->get_size(p, &width, &height) || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
       verdict.Failf("gui.get_size answers %u x %u", width, height);
-    if (gui->can_resize) gui->can_resize(p);
+    if (gui->can_resize)
+      gui->can_resize(p);
     const clap_window parent = Parent(*window);
     Breadcrumb("gui.set_parent");
-    if (!gui->set_parent(p, &parent)) verdict.Fail("gui.set_parent answered false");
-    if (!gui->show(p)) verdict.Fail("gui.show answered false");
+    if (!gui->set_parent(p, &parent))
+      verdict.Fail("gui.set_parent answered false");
+    if (!gui->show(p))
+      verdict.Fail("gui.show answered false");
     Pump(*bench, window.get(), 200);
-    if (window->ChildCount() == 0) verdict.Fail("after set_parent and show no window lies inside the parent");
+    if (window->ChildCount() == 0)
+      verdict.Fail("after set_parent and show no window lies inside the parent");
     gui->hide(p);
     Pump(*bench, window.get(), 60);
     gui->show(p);

@@ -18,8 +18,10 @@ double Peak(const std::vector<double>& samples)
 {
   double peak = 0.0;
   for (double s : samples)
-    if (!std::isfinite(s)) return INFINITY;
-    else peak = std::fmax(peak, std::fabs(s));
+    if (!std::isfinite(s))
+      return INFINITY;
+    else
+      peak = std::fmax(peak, std::fabs(s));
   return peak;
 }
 
@@ -53,14 +55,16 @@ TestResult RunClapCallOrder(ClapTestContext& context)
   for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
     clap_param_info info;
     double value;
-    if (plugin.ParameterInfo(i, &info)) plugin.ParameterValue(info.id, &value);
+    if (plugin.ParameterInfo(i, &info))
+      plugin.ParameterValue(info.id, &value);
   }
   if (!bench->Activate(48000, 1, 512)) {
     verdict.Fail("activate(48000, 1, 512) answered false");
     return verdict.Finish("");
   }
   if (auto* latency = plugin.Extension<clap_plugin_latency>(CLAP_EXT_LATENCY))
-    if (latency->get) latency->get(bench->Instance());
+    if (latency->get)
+      latency->get(bench->Instance());
   hostkit::ClapInputEvents none, note;
   int blocks = 0;
   for (int run = 0; run < 2; ++run) {
@@ -71,12 +75,14 @@ TestResult RunClapCallOrder(ClapTestContext& context)
     const uint32_t sizes[] = {512, 1, 333, 512};
     for (uint32_t frames : sizes) {
       const hostkit::ClapInputEvents& events = blocks == 0 ? NoteAtStart(*bench, note) : none;
-      if (bench->Process(frames, events) == CLAP_PROCESS_ERROR) verdict.Failf("process of %u frames answered ERROR", frames);
+      if (bench->Process(frames, events) == CLAP_PROCESS_ERROR)
+        verdict.Failf("process of %u frames answered ERROR", frames);
       ++blocks;
     }
     if (run == 0) {
       bench->Reset();
-      if (bench->Process(64, none) == CLAP_PROCESS_ERROR) verdict.Fail("process after reset answered ERROR");
+      if (bench->Process(64, none) == CLAP_PROCESS_ERROR)
+        verdict.Fail("process after reset answered ERROR");
       if (bench->IsInstrument() && !plugin.AudioPortCount(true) && Peak(bench->LastBlock()) > kQuiet)
         verdict.Failf("the first block after reset is not silent (peak %g): reset must end every voice",
                       Peak(bench->LastBlock()));
@@ -84,7 +90,8 @@ TestResult RunClapCallOrder(ClapTestContext& context)
     bench->Stop();
   }
   if (auto* tail = plugin.Extension<clap_plugin_tail>(CLAP_EXT_TAIL))
-    if (tail->get) tail->get(bench->Instance());
+    if (tail->get)
+      tail->get(bench->Instance());
   bench->Deactivate();
   CheckBenchFaults(*bench, verdict);
   return verdict.Finish(Format("%d blocks in two processing runs", blocks));
@@ -118,7 +125,8 @@ TestResult RunClapActivationCycles(ClapTestContext& context)
       for (int block = 0; block < 4; ++block) {
         const uint32_t frames = minFrames + random() % (maxFrames - minFrames + 1);
         const hostkit::ClapInputEvents& events = block == 0 ? NoteAtStart(*bench, note) : none;
-        if (bench->Process(frames, events) == CLAP_PROCESS_ERROR) verdict.Failf("process answered ERROR in cycle %d", cycle + 1);
+        if (bench->Process(frames, events) == CLAP_PROCESS_ERROR)
+          verdict.Failf("process answered ERROR in cycle %d", cycle + 1);
         if (!std::isfinite(Peak(bench->LastBlock())))
           verdict.Failf("non-finite output in cycle %d (rate %g, %u frames)", cycle + 1, rate, frames);
       }

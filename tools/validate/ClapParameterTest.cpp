@@ -23,7 +23,8 @@ std::vector<clap_param_info> Infos(hostkit::ClapPlugin& plugin)
   std::vector<clap_param_info> infos;
   for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
     clap_param_info info;
-    if (plugin.ParameterInfo(i, &info)) infos.push_back(info);
+    if (plugin.ParameterInfo(i, &info))
+      infos.push_back(info);
   }
   return infos;
 }
@@ -49,7 +50,8 @@ TestResult RunClapParameters(ClapTestContext& context)
   }
   hostkit::ClapPlugin& plugin = bench->Plugin();
   const uint32_t count = plugin.ParameterCount();
-  if (count == 0) return verdict.Skip("no parameters");
+  if (count == 0)
+    return verdict.Skip("no parameters");
   std::set<clap_id> ids;
   int bypasses = 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -60,28 +62,35 @@ TestResult RunClapParameters(ClapTestContext& context)
       continue;
     }
     const std::string what = Format("parameter %u (%s)", info.id, info.name);
-    if (!ids.insert(info.id).second) verdict.Fail(what + ": its id is used twice");
-    if (info.id == CLAP_INVALID_ID) verdict.Fail(what + ": its id is CLAP_INVALID_ID");
+    if (!ids.insert(info.id).second)
+      verdict.Fail(what + ": its id is used twice");
+    if (info.id == CLAP_INVALID_ID)
+      verdict.Fail(what + ": its id is CLAP_INVALID_ID");
     if (!std::isfinite(info.min_value) || !std::isfinite(info.max_value) || info.min_value > info.max_value)
       verdict.Failf("%s: range %g..%g is not finite and ordered", what.c_str(), info.min_value, info.max_value);
     else if (!(info.default_value >= info.min_value && info.default_value <= info.max_value))
-      verdict.Failf("%s: default %g lies outside %g..%g", what.c_str(), info.default_value, info.min_value, info.max_value);
+      verdict.Failf("%s: default %g lies outside %g..%g", what.c_str(), info.default_value, info.min_value,
+                    info.max_value);
     if ((info.flags & CLAP_PARAM_IS_ENUM) && !(info.flags & CLAP_PARAM_IS_STEPPED))
       verdict.Fail(what + ": an enum that is not stepped");
-    if (info.flags & CLAP_PARAM_IS_BYPASS) ++bypasses;
+    if (info.flags & CLAP_PARAM_IS_BYPASS)
+      ++bypasses;
     double value = 0.0;
-    if (!plugin.ParameterValue(info.id, &value)) verdict.Fail(what + ": get_value answered false");
+    if (!plugin.ParameterValue(info.id, &value))
+      verdict.Fail(what + ": get_value answered false");
     else if (!(value >= info.min_value && value <= info.max_value))
       verdict.Failf("%s: value %g lies outside %g..%g", what.c_str(), value, info.min_value, info.max_value);
     else if ((info.flags & CLAP_PARAM_IS_STEPPED) && value != std::round(value))
       verdict.Failf("%s: stepped, but its value is %.9g", what.c_str(), value);
   }
-  if (bypasses > 1) verdict.Failf("%d parameters are flagged bypass", bypasses);
+  if (bypasses > 1)
+    verdict.Failf("%d parameters are flagged bypass", bypasses);
 
   // Values a host sends arrive: get_value answers them afterwards.
   int sent = 0;
   for (const clap_param_info& info : Infos(plugin)) {
-    if (info.flags & CLAP_PARAM_IS_READONLY) continue;
+    if (info.flags & CLAP_PARAM_IS_READONLY)
+      continue;
     for (int round = 0; round < 1 + context.level / 3; ++round) {
       const double value = RandomValue(*context.random, info);
       hostkit::ClapInputEvents events;
@@ -110,31 +119,36 @@ TestResult RunClapParameterText(ClapTestContext& context)
   }
   hostkit::ClapPlugin& plugin = bench->Plugin();
   const auto* params = plugin.Extension<clap_plugin_params>(CLAP_EXT_PARAMS);
-  if (!params || !params->value_to_text) return verdict.Skip("no params.value_to_text");
+  if (!params || !params->value_to_text)
+    return verdict.Skip("no params.value_to_text");
   int texts = 0, roundTrips = 0;
   for (const clap_param_info& info : Infos(plugin)) {
     std::vector<double> values = {info.min_value, info.max_value, info.default_value};
-    for (int i = 0; i < 2 * context.level; ++i) values.push_back(RandomValue(*context.random, info));
+    for (int i = 0; i < 2 * context.level; ++i)
+      values.push_back(RandomValue(*context.random, info));
     for (double value : values) {
       const std::string what = Format("parameter %u (%s) at %.9g", info.id, info.name, value);
       char buffer[kSentinelBuffer];
       std::memset(buffer, 0x7F, sizeof buffer);
       Breadcrumb("value_to_text(%u, %g)", info.id, value);
-      if (!params->value_to_text(bench->Instance(), info.id, value, buffer, CLAP_NAME_SIZE)) continue;
+      if (!params->value_to_text(bench->Instance(), info.id, value, buffer, CLAP_NAME_SIZE))
+        continue;
       if (buffer[CLAP_NAME_SIZE] != 0x7F || !std::memchr(buffer, 0, CLAP_NAME_SIZE)) {
         verdict.Fail(what + ": value_to_text wrote past its buffer or left the text unterminated");
         continue;
       }
       ++texts;
       const std::string text = buffer;
-      if (text.empty()) verdict.Fail(what + ": value_to_text answered true with an empty text");
+      if (text.empty())
+        verdict.Fail(what + ": value_to_text answered true with an empty text");
       // A short buffer is respected and still terminated.
       std::memset(buffer, 0x7F, sizeof buffer);
       if (params->value_to_text(bench->Instance(), info.id, value, buffer, kShortCapacity) &&
           (buffer[kShortCapacity] != 0x7F || !std::memchr(buffer, 0, kShortCapacity)))
         verdict.Failf("%s: value_to_text with room for %u bytes wrote past them or left no terminator", what.c_str(),
                       kShortCapacity);
-      if (!params->text_to_value) continue;
+      if (!params->text_to_value)
+        continue;
       double parsed = 0.0;
       Breadcrumb("text_to_value(%u, \"%s\")", info.id, text.c_str());
       if (!plugin.ParameterFromText(info.id, text, &parsed)) {
@@ -148,12 +162,14 @@ TestResult RunClapParameterText(ClapTestContext& context)
         continue;
       }
       const std::string again = plugin.ParameterText(info.id, parsed);
-      if (again != text) verdict.Fail(what + ": \"" + text + "\" reads back as a value shown as \"" + again + "\"");
+      if (again != text)
+        verdict.Fail(what + ": \"" + text + "\" reads back as a value shown as \"" + again + "\"");
       ++roundTrips;
     }
   }
   CheckBenchFaults(*bench, verdict);
-  if (texts == 0) return verdict.Skip("value_to_text answered no text");
+  if (texts == 0)
+    return verdict.Skip("value_to_text answered no text");
   return verdict.Finish(Format("%d texts, %d round trips", texts, roundTrips));
 }
 

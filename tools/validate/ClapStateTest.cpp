@@ -17,7 +17,8 @@ std::vector<double> Values(hostkit::ClapPlugin& plugin)
   for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
     clap_param_info info;
     double value = NAN;
-    if (plugin.ParameterInfo(i, &info)) plugin.ParameterValue(info.id, &value);
+    if (plugin.ParameterInfo(i, &info))
+      plugin.ParameterValue(info.id, &value);
     values.push_back(value);
   }
   return values;
@@ -29,9 +30,11 @@ void Randomise(ClapBench& bench, std::mt19937& random)
   hostkit::ClapPlugin& plugin = bench.Plugin();
   for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
     clap_param_info info;
-    if (!plugin.ParameterInfo(i, &info) || (info.flags & CLAP_PARAM_IS_READONLY)) continue;
+    if (!plugin.ParameterInfo(i, &info) || (info.flags & CLAP_PARAM_IS_READONLY))
+      continue;
     double value = info.min_value + double(random() % 1001) / 1000.0 * (info.max_value - info.min_value);
-    if (info.flags & CLAP_PARAM_IS_STEPPED) value = std::round(value);
+    if (info.flags & CLAP_PARAM_IS_STEPPED)
+      value = std::round(value);
     const clap_event_param_value event = hostkit::ClapParamValue(0, info.id, value, info.cookie);
     events.Add(event.header);
   }
@@ -44,7 +47,8 @@ std::string Unholdable(hostkit::ClapPlugin& plugin)
   for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
     clap_param_info info;
     double value = NAN;
-    if (!plugin.ParameterInfo(i, &info) || !plugin.ParameterValue(info.id, &value)) continue;
+    if (!plugin.ParameterInfo(i, &info) || !plugin.ParameterValue(info.id, &value))
+      continue;
     const bool stepped = (info.flags & CLAP_PARAM_IS_STEPPED) != 0;
     if (!(value >= info.min_value && value <= info.max_value) || (stepped && value != std::round(value)))
       return Format("parameter %u (%s) at %.9g, %s", info.id, info.name, value,
@@ -58,7 +62,8 @@ std::string Difference(hostkit::ClapPlugin& plugin, const std::vector<double>& w
 {
   for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
     clap_param_info info;
-    if (!plugin.ParameterInfo(uint32_t(i), &info) || (info.flags & CLAP_PARAM_IS_READONLY)) continue;
+    if (!plugin.ParameterInfo(uint32_t(i), &info) || (info.flags & CLAP_PARAM_IS_READONLY))
+      continue;
     if (!(std::fabs(want[i] - got[i]) <= 1e-9 * (info.max_value - info.min_value)))
       return Format("parameter %u (%s) is %.9g, not %.9g", info.id, info.name, got[i], want[i]);
   }
@@ -77,7 +82,8 @@ TestResult RunClapState(ClapTestContext& context)
     return verdict.Finish("");
   }
   hostkit::ClapPlugin& plugin = source->Plugin();
-  if (!plugin.Extension<clap_plugin_state>(CLAP_EXT_STATE)) return verdict.Skip("no state extension");
+  if (!plugin.Extension<clap_plugin_state>(CLAP_EXT_STATE))
+    return verdict.Skip("no state extension");
   Randomise(*source, *context.random);
   const std::vector<double> saved = Values(plugin);
   std::string whole, trickled;
@@ -86,7 +92,8 @@ TestResult RunClapState(ClapTestContext& context)
     verdict.Fail(error);
     return verdict.Finish("");
   }
-  if (whole != trickled) verdict.Fail("two saves in a row, one through 7-byte writes, differ");
+  if (whole != trickled)
+    verdict.Fail("two saves in a row, one through 7-byte writes, differ");
 
   int restores = 0;
   for (uint64_t step : {uint64_t(0), uint64_t(1)}) {
@@ -109,7 +116,8 @@ TestResult RunClapState(ClapTestContext& context)
 
   // Refused loads change nothing.
   std::string garbage(whole.size() + 16, '\0');
-  for (char& c : garbage) c = char((*context.random)() & 0xFF);
+  for (char& c : garbage)
+    c = char((*context.random)() & 0xFF);
   const struct
   {
     const char* what;
@@ -127,12 +135,14 @@ TestResult RunClapState(ClapTestContext& context)
     Breadcrumb("state.load of %s", bad.what);
     if (target->Plugin().LoadState(bad.bytes, &error)) {
       const std::string unholdable = Unholdable(target->Plugin());
-      if (!unholdable.empty()) verdict.Fail(std::string("a load of ") + bad.what + " was accepted and left " + unholdable);
+      if (!unholdable.empty())
+        verdict.Fail(std::string("a load of ") + bad.what + " was accepted and left " + unholdable);
       continue;
     }
     ++refused;
     const std::string difference = Difference(target->Plugin(), before, Values(target->Plugin()));
-    if (!difference.empty()) verdict.Fail(std::string("a refused load of ") + bad.what + " changed the values: " + difference);
+    if (!difference.empty())
+      verdict.Fail(std::string("a refused load of ") + bad.what + " changed the values: " + difference);
   }
   CheckBenchFaults(*source, verdict);
   return verdict.Finish(Format("%zu bytes, %d restores, %d of 3 bad loads refused", whole.size(), restores, refused));

@@ -31,7 +31,8 @@ const std::vector<ClapTestEntry>& AllClapTests()
 void CheckBenchFaults(ClapBench& bench, Verdict& verdict)
 {
   const std::string fault = bench.Faults();
-  if (!fault.empty()) verdict.Fail(fault);
+  if (!fault.empty())
+    verdict.Fail(fault);
 }
 
 namespace {
@@ -49,7 +50,8 @@ TestResult RunCurrent(TestContext&)
 uint32_t TestSeed(uint32_t seed, const char* name)
 {
   uint32_t hash = 2166136261u;
-  for (const char* p = name; *p; ++p) hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
+  for (const char* p = name; *p; ++p)
+    hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
   return hash ^ (seed * 2654435761u);
 }
 
@@ -72,7 +74,8 @@ int RunClapSuite(const ValidateOptions& options, ResultReport* report)
   for (const ClapTestEntry& test : AllClapTests()) {
     if (!options.only.empty() && std::find(options.only.begin(), options.only.end(), test.name) == options.only.end())
       continue;
-    if (std::find(options.skip.begin(), options.skip.end(), test.name) != options.skip.end()) continue;
+    if (std::find(options.skip.begin(), options.skip.end(), test.name) != options.skip.end())
+      continue;
     std::mt19937 random(TestSeed(options.seed, test.name));
     ClapTestContext context;
     context.path = options.pluginPath;

@@ -24,7 +24,8 @@ TestResult RunClapMainThreadWhileProcessing(ClapTestContext& context)
   std::vector<clap_param_info> infos;
   for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
     clap_param_info info;
-    if (plugin.ParameterInfo(i, &info)) infos.push_back(info);
+    if (plugin.ParameterInfo(i, &info))
+      infos.push_back(info);
   }
   if (!bench->Activate(48000, 1, 256) || !bench->Start()) {
     verdict.Fail("activate or start_processing answered false");
@@ -35,10 +36,13 @@ TestResult RunClapMainThreadWhileProcessing(ClapTestContext& context)
   std::vector<hostkit::ClapInputEvents> lists(static_cast<size_t>(blocks));
   for (int b = 0; b < blocks && !infos.empty(); ++b) {
     const clap_param_info& info = infos[(*context.random)() % infos.size()];
-    if (info.flags & CLAP_PARAM_IS_READONLY) continue;
+    if (info.flags & CLAP_PARAM_IS_READONLY)
+      continue;
     double value = info.min_value + double((*context.random)() % 101) / 100.0 * (info.max_value - info.min_value);
-    if (info.flags & CLAP_PARAM_IS_STEPPED) value = std::round(value);
-    const clap_event_param_value event = hostkit::ClapParamValue((*context.random)() % 256, info.id, value, info.cookie);
+    if (info.flags & CLAP_PARAM_IS_STEPPED)
+      value = std::round(value);
+    const clap_event_param_value event =
+        hostkit::ClapParamValue((*context.random)() % 256, info.id, value, info.cookie);
     lists[size_t(b)].Add(event.header);
   }
   std::atomic<bool> playing{true};
@@ -46,7 +50,8 @@ TestResult RunClapMainThreadWhileProcessing(ClapTestContext& context)
   // The host's player: its process calls run on the bench's audio thread.
   std::thread player([&] {
     for (int b = 0; b < blocks; ++b)
-      if (bench->Process(1 + uint32_t(b * 37) % 256, lists[size_t(b)]) == CLAP_PROCESS_ERROR) ++errors;
+      if (bench->Process(1 + uint32_t(b * 37) % 256, lists[size_t(b)]) == CLAP_PROCESS_ERROR)
+        ++errors;
     playing = false;
   });
   const bool hasState = plugin.Extension<clap_plugin_state>(CLAP_EXT_STATE) != nullptr;
@@ -55,19 +60,22 @@ TestResult RunClapMainThreadWhileProcessing(ClapTestContext& context)
   while (playing.load()) {
     for (const clap_param_info& info : infos) {
       double value = 0.0;
-      if (plugin.ParameterValue(info.id, &value)) plugin.ParameterText(info.id, value);
+      if (plugin.ParameterValue(info.id, &value))
+        plugin.ParameterText(info.id, value);
       ++calls;
     }
     if (hasState && states.size() < 8) {
       std::string bytes;
-      if (plugin.SaveState(&bytes, &error)) states.push_back(bytes);
+      if (plugin.SaveState(&bytes, &error))
+        states.push_back(bytes);
       ++saves;
     }
   }
   player.join();
   bench->Stop();
   bench->Deactivate();
-  if (errors.load() > 0) verdict.Failf("process answered ERROR %d times", errors.load());
+  if (errors.load() > 0)
+    verdict.Failf("process answered ERROR %d times", errors.load());
   for (size_t i = 0; i < states.size(); ++i) {
     std::unique_ptr<ClapBench> target = context.NewBench(&error);
     if (target && !target->Plugin().LoadState(states[i], &error))

@@ -30,7 +30,10 @@ BOOL CALLBACK CountChild(HWND, LPARAM counter)
 
 }  // namespace
 
-bool EditorParentWindow::Supported() { return true; }
+bool EditorParentWindow::Supported()
+{
+  return true;
+}
 
 bool EditorParentWindow::Create(std::string* why)
 {
@@ -38,9 +41,8 @@ bool EditorParentWindow::Create(std::string* why)
     *why = "the parent window class could not be registered";
     return false;
   }
-  HWND window = CreateWindowExA(0, kClassName, "tamblor-validate", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 900, 700, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
+  HWND window = CreateWindowExA(0, kClassName, "tamblor-validate", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 900, 700, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!window) {
     *why = "CreateWindowEx failed (error " + std::to_string(GetLastError()) + ")";
     return false;
@@ -52,7 +54,8 @@ bool EditorParentWindow::Create(std::string* why)
 
 EditorParentWindow::~EditorParentWindow()
 {
-  if (handle) DestroyWindow(static_cast<HWND>(handle));
+  if (handle)
+    DestroyWindow(static_cast<HWND>(handle));
 }
 
 void EditorParentWindow::Pump(int milliseconds)
@@ -71,7 +74,8 @@ void EditorParentWindow::Pump(int milliseconds)
 int EditorParentWindow::ChildCount() const
 {
   int count = 0;
-  if (handle) EnumChildWindows(static_cast<HWND>(handle), CountChild, reinterpret_cast<LPARAM>(&count));
+  if (handle)
+    EnumChildWindows(static_cast<HWND>(handle), CountChild, reinterpret_cast<LPARAM>(&count));
   return count;
 }
 
@@ -88,24 +92,36 @@ int EditorParentWindow::ChildCount() const
 namespace validate {
 namespace {
 
-Display* DisplayOf(void* connection) { return static_cast<Display*>(connection); }
+Display* DisplayOf(void* connection)
+{
+  return static_cast<Display*>(connection);
+}
 
-Window WindowOf(void* handle) { return static_cast<Window>(reinterpret_cast<uintptr_t>(handle)); }
+Window WindowOf(void* handle)
+{
+  return static_cast<Window>(reinterpret_cast<uintptr_t>(handle));
+}
 
 int CountBelow(Display* display, Window window)
 {
   Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count))
+    return 0;
   int total = static_cast<int>(count);
-  for (unsigned int i = 0; i < count; ++i) total += CountBelow(display, children[i]);
-  if (children) XFree(children);
+  for (unsigned int i = 0; i < count; ++i)
+    total += CountBelow(display, children[i]);
+  if (children)
+    XFree(children);
   return total;
 }
 
 }  // namespace
 
-bool EditorParentWindow::Supported() { return true; }
+bool EditorParentWindow::Supported()
+{
+  return true;
+}
 
 bool EditorParentWindow::Create(std::string* why)
 {
@@ -120,7 +136,8 @@ bool EditorParentWindow::Create(std::string* why)
   for (;;) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == MapNotify && event.xmap.window == window) break;
+    if (event.type == MapNotify && event.xmap.window == window)
+      break;
   }
   connection = display;
   handle = reinterpret_cast<void*>(static_cast<uintptr_t>(window));
@@ -129,14 +146,16 @@ bool EditorParentWindow::Create(std::string* why)
 
 EditorParentWindow::~EditorParentWindow()
 {
-  if (!connection) return;
+  if (!connection)
+    return;
   XDestroyWindow(DisplayOf(connection), WindowOf(handle));
   XCloseDisplay(DisplayOf(connection));
 }
 
 void EditorParentWindow::Pump(int milliseconds)
 {
-  if (!connection) return;
+  if (!connection)
+    return;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   do {
     while (XPending(DisplayOf(connection)) > 0) {
@@ -149,7 +168,8 @@ void EditorParentWindow::Pump(int milliseconds)
 
 int EditorParentWindow::ChildCount() const
 {
-  if (!connection) return 0;
+  if (!connection)
+    return 0;
   XSync(DisplayOf(connection), False);
   return CountBelow(DisplayOf(connection), WindowOf(handle));
 }
@@ -160,7 +180,10 @@ int EditorParentWindow::ChildCount() const
 
 namespace validate {
 
-bool EditorParentWindow::Supported() { return false; }
+bool EditorParentWindow::Supported()
+{
+  return false;
+}
 
 bool EditorParentWindow::Create(std::string* why)
 {
@@ -170,7 +193,10 @@ bool EditorParentWindow::Create(std::string* why)
 
 EditorParentWindow::~EditorParentWindow() = default;
 void EditorParentWindow::Pump(int) {}
-int EditorParentWindow::ChildCount() const { return 0; }
+int EditorParentWindow::ChildCount() const
+{
+  return 0;
+}
 
 }  // namespace validate
 #endif

@@ -19,7 +19,8 @@ std::string CheckRect(PluginInstance& plugin)
 {
   ERect* rect = nullptr;
   plugin.Dispatch(effEditGetRect, 0, 0, &rect);
-  if (!rect) return "effEditGetRect gives no rectangle";
+  if (!rect)
+    return "effEditGetRect gives no rectangle";
   int width = rect->right - rect->left;
   int height = rect->bottom - rect->top;
   if (width <= 0 || height <= 0 || width > kMaxEditorSide || height > kMaxEditorSide)
@@ -31,7 +32,8 @@ std::string CheckRect(PluginInstance& plugin)
 // children afterwards.
 std::string OpenIdleClose(PluginInstance& plugin, EditorParentWindow& parent, int openMilliseconds)
 {
-  if (plugin.Dispatch(effEditOpen, 0, 0, parent.Handle()) == 0) return "effEditOpen answers 0";
+  if (plugin.Dispatch(effEditOpen, 0, 0, parent.Handle()) == 0)
+    return "effEditOpen answers 0";
   parent.Pump(10);
   std::string problem = CheckRect(plugin);
   for (int waited = 0; waited < openMilliseconds; waited += kIdleIntervalMilliseconds) {
@@ -57,20 +59,25 @@ TestResult RunEditor(TestContext& context)
     verdict.Fail(error);
     return verdict.Finish("");
   }
-  if (!plugin->HasEditor()) return verdict.Skip("the plugin has no editor");
-  if (!EditorParentWindow::Supported()) return verdict.Skip("this build opens no editor windows");
+  if (!plugin->HasEditor())
+    return verdict.Skip("the plugin has no editor");
+  if (!EditorParentWindow::Supported())
+    return verdict.Skip("this build opens no editor windows");
   EditorParentWindow parent;
-  if (!parent.Create(&error)) return verdict.Skip("no parent window: " + error);
+  if (!parent.Create(&error))
+    return verdict.Skip("no parent window: " + error);
 
   // Before any sample rate or block size: the instance is only open.
   std::string problem = OpenIdleClose(*plugin, parent, 100);
-  if (!problem.empty()) verdict.Fail("before setup: " + problem);
+  if (!problem.empty())
+    verdict.Fail("before setup: " + problem);
 
   plugin->Configure(44100, 512);
   const int cycles = 5 * context.level;
   for (int i = 0; i < cycles && !verdict.Failed(); ++i) {
     problem = OpenIdleClose(*plugin, parent, RandomInt(context.random, 0, 150));
-    if (!problem.empty()) verdict.Fail(Format("open/idle/close cycle %d: ", i + 1) + problem);
+    if (!problem.empty())
+      verdict.Fail(Format("open/idle/close cycle %d: ", i + 1) + problem);
   }
 
   // Audio on its own thread while the editor opens and closes here.
@@ -82,7 +89,8 @@ TestResult RunEditor(TestContext& context)
     for (int b = 0; !stop.load() && audioProblem.empty(); ++b) {
       MidiMessage note = RandomNoteOn(audioRandom, 0);
       std::string fault = probe.RunBlock(&note, b % 16 == 0 ? 1 : 0, 512);
-      if (!fault.empty()) audioProblem = fault;
+      if (!fault.empty())
+        audioProblem = fault;
     }
   });
   for (int i = 0; i < 3 + context.level / 2; ++i) {
@@ -94,7 +102,8 @@ TestResult RunEditor(TestContext& context)
   }
   stop = true;
   audio.join();
-  if (!audioProblem.empty()) verdict.Fail("audio while the editor opened: " + audioProblem);
+  if (!audioProblem.empty())
+    verdict.Fail("audio while the editor opened: " + audioProblem);
   return verdict.Finish(Format("before setup, %d open/idle/close cycles, while processing", cycles));
 }
 

@@ -21,9 +21,11 @@ const char* const kCommaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_F
 const char* SwitchToCommaLocale()
 {
   for (const char* name : kCommaLocales) {
-    if (!std::setlocale(LC_ALL, name)) continue;
+    if (!std::setlocale(LC_ALL, name))
+      continue;
     const lconv* conventions = std::localeconv();
-    if (conventions && conventions->decimal_point && !std::strcmp(conventions->decimal_point, ",")) return name;
+    if (conventions && conventions->decimal_point && !std::strcmp(conventions->decimal_point, ","))
+      return name;
   }
   std::setlocale(LC_ALL, "C");
   return nullptr;
@@ -63,7 +65,8 @@ TextSnapshot Snapshot(PluginInstance& plugin, const std::vector<float>& values)
 
 void SetValues(PluginInstance& plugin, const std::vector<float>& values)
 {
-  for (int i = 0; i < plugin.ParameterCount(); ++i) plugin.SetParameter(i, values[i]);
+  for (int i = 0; i < plugin.ParameterCount(); ++i)
+    plugin.SetParameter(i, values[i]);
 }
 
 // A chunk saved by `source` loaded into a new instance; the new one, or null
@@ -92,10 +95,13 @@ void CompareTexts(const TextSnapshot& expected, const TextSnapshot& seen, const 
       break;
     }
   for (size_t n = 0; n < expected.readBack.size() && n < seen.readBack.size(); ++n) {
-    if (std::fabs(seen.readBack[n] - expected.readBack[n]) <= kValueTolerance) continue;
-    if (std::isnan(seen.readBack[n]) && std::isnan(expected.readBack[n])) continue;
+    if (std::fabs(seen.readBack[n] - expected.readBack[n]) <= kValueTolerance)
+      continue;
+    if (std::isnan(seen.readBack[n]) && std::isnan(expected.readBack[n]))
+      continue;
     const int param = static_cast<int>(n) / valuesPerParam;
-    if (param >= params) break;
+    if (param >= params)
+      break;
     verdict->Failf("%s: param %d: its display \"%s\" given back as text gives %g under %s, but \"%s\" gives %g under C",
                    which, param, seen.shown[n].c_str(), seen.readBack[n], locale, expected.shown[n].c_str(),
                    expected.readBack[n]);
@@ -109,7 +115,8 @@ TestResult RunDecimalCommaLocale(TestContext& context)
 {
   Verdict verdict("decimal-comma-locale");
   std::vector<float> values = {0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 1.0f};
-  for (int i = 0; i < context.level; ++i) values.push_back(RandomUnit(context.random));
+  for (int i = 0; i < context.level; ++i)
+    values.push_back(RandomUnit(context.random));
   std::string error;
   std::unique_ptr<PluginInstance> plain = context.NewInstance(&error);
   if (!plain) {
@@ -122,7 +129,8 @@ TestResult RunDecimalCommaLocale(TestContext& context)
   TextSnapshot expected = Snapshot(*plain, values);
   const std::vector<int> settable = SettableParameters(*plain);
   std::vector<float> chunkValues;
-  for (int i = 0; i < plain->ParameterCount(); ++i) chunkValues.push_back(RandomUnit(context.random));
+  for (int i = 0; i < plain->ParameterCount(); ++i)
+    chunkValues.push_back(RandomUnit(context.random));
   SetValues(*plain, chunkValues);
   const std::vector<SeenParameter> saved = ReadSeen(*plain);
   const std::vector<uint8_t> chunkUnderC = plain->SaveChunk(false);
@@ -144,10 +152,12 @@ TestResult RunDecimalCommaLocale(TestContext& context)
     chunkUnderComma = comma->SaveChunk(false);
   }
   same = Snapshot(*plain, values);
-  if (!chunkUnderC.empty()) loadedUnderComma = LoadInto(context, chunkUnderC, &verdict);
+  if (!chunkUnderC.empty())
+    loadedUnderComma = LoadInto(context, chunkUnderC, &verdict);
   std::setlocale(LC_ALL, "C");
   std::unique_ptr<PluginInstance> loadedUnderC;
-  if (!chunkUnderComma.empty()) loadedUnderC = LoadInto(context, chunkUnderComma, &verdict);
+  if (!chunkUnderComma.empty())
+    loadedUnderC = LoadInto(context, chunkUnderComma, &verdict);
   std::setlocale(LC_ALL, previous.c_str());
   if (!comma) {
     verdict.Fail(error);
@@ -160,19 +170,22 @@ TestResult RunDecimalCommaLocale(TestContext& context)
   // Both loaded instances are read under C, like the instance that saved.
   std::setlocale(LC_ALL, "C");
   if (loadedUnderComma) {
-    std::string problem =
-        CompareSeen(ReadSeen(*loadedUnderComma), saved, settable, Format("chunk saved under C, loaded under %s", locale));
-    if (!problem.empty()) verdict.Fail(problem);
+    std::string problem = CompareSeen(ReadSeen(*loadedUnderComma), saved, settable,
+                                      Format("chunk saved under C, loaded under %s", locale));
+    if (!problem.empty())
+      verdict.Fail(problem);
   }
   if (loadedUnderC) {
     std::string problem =
         CompareSeen(ReadSeen(*loadedUnderC), saved, settable, Format("chunk saved under %s, loaded under C", locale));
-    if (!problem.empty()) verdict.Fail(problem);
+    if (!problem.empty())
+      verdict.Fail(problem);
   }
   std::setlocale(LC_ALL, previous.c_str());
   std::string detail = Format("%zu texts and %zu text round trips under \"%s\"", expected.texts.size(),
                               expected.readBack.size(), locale);
-  if (!chunkUnderC.empty()) detail += ", chunks across locales";
+  if (!chunkUnderC.empty())
+    detail += ", chunks across locales";
   return verdict.Finish(detail);
 }
 

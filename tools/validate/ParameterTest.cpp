@@ -25,14 +25,17 @@ class ParameterSet
 public:
   void Add(int index)
   {
-    if (indices.empty() || indices.back() != index) indices.push_back(index);
+    if (indices.empty() || indices.back() != index)
+      indices.push_back(index);
   }
   bool Empty() const { return indices.empty(); }
   std::string Describe() const
   {
     std::string list;
-    for (size_t n = 0; n < indices.size() && n < 8; ++n) list += (n ? ", " : "") + std::to_string(indices[n]);
-    if (indices.size() > 8) list += Format(" and %zu more", indices.size() - 8);
+    for (size_t n = 0; n < indices.size() && n < 8; ++n)
+      list += (n ? ", " : "") + std::to_string(indices[n]);
+    if (indices.size() > 8)
+      list += Format(" and %zu more", indices.size() - 8);
     return (indices.size() == 1 ? "param " : "params ") + list;
   }
 
@@ -40,7 +43,10 @@ private:
   std::vector<int> indices;
 };
 
-bool InUnitRange(float value) { return value >= 0.0f && value <= 1.0f; }
+bool InUnitRange(float value)
+{
+  return value >= 0.0f && value <= 1.0f;
+}
 
 std::string CheckDisplay(PluginInstance& plugin, int index)
 {
@@ -63,12 +69,14 @@ std::vector<float> HostileValues(std::mt19937& random, int extra)
                                -1e-6f,
                                std::numeric_limits<float>::max()};
   std::uniform_real_distribution<float> wide(-3.0f, 4.0f);
-  for (int i = 0; i < extra; ++i) values.push_back(wide(random));
+  for (int i = 0; i < extra; ++i)
+    values.push_back(wide(random));
   return values;
 }
 
-const char* const kHostileTexts[] = {"", "abc", "nan", "inf", "-inf", "1e999", "-1e999", "12,5", "0x10",
-                                     "  7", "-", ".", "1e", "99999999999999999999", "\xff\xfe"};
+const char* const kHostileTexts[] = {"",        "abc",  "nan", "inf", "-inf", "1e999", "-1e999",
+                                     "12,5",    "0x10", "  7", "-",   ".",    "1e",    "99999999999999999999",
+                                     "\xff\xfe"};
 
 // Plays a few blocks with a note and answers the first fault.
 std::string PlayAfterChanges(PluginInstance& plugin, SignalProbe<float>& probe, std::mt19937& random)
@@ -76,7 +84,8 @@ std::string PlayAfterChanges(PluginInstance& plugin, SignalProbe<float>& probe, 
   for (int b = 0; b < 4; ++b) {
     MidiMessage note = RandomNoteOn(random, 0);
     std::string problem = probe.RunBlock(&note, b == 0 ? 1 : 0, 256);
-    if (!problem.empty()) return problem;
+    if (!problem.empty())
+      return problem;
   }
   (void)plugin;
   return "";
@@ -89,9 +98,11 @@ TestResult RunAutomation(TestContext& context)
   Verdict verdict("automation");
   InstancePair pair;
   TestResult early;
-  if (!MakeAudioPair(context, verdict, &pair, &early)) return early;
+  if (!MakeAudioPair(context, verdict, &pair, &early))
+    return early;
   const int params = pair.plugin->ParameterCount();
-  if (params == 0) return verdict.Skip("the plugin has no parameters");
+  if (params == 0)
+    return verdict.Skip("the plugin has no parameters");
   const double rate = kSampleRates[RandomInt(context.random, 0, 6)];
   ConfigurePair(&pair, rate, 512);
   SignalProbe<float> probe(pair.plugin.get(), pair.twin.get(), kSubBlock, context.random());
@@ -103,16 +114,20 @@ TestResult RunAutomation(TestContext& context)
       int index = RandomInt(context.random, 0, params - 1);
       float value = RandomUnit(context.random);
       pair.plugin->SetParameter(index, value);
-      if (pair.twin) pair.twin->SetParameter(index, value);
+      if (pair.twin)
+        pair.twin->SetParameter(index, value);
       std::string problem = CheckValue(*pair.plugin, index, "automation");
-      if (!problem.empty()) verdict.Fail(Format("sub-block %d: ", s + 1) + problem);
+      if (!problem.empty())
+        verdict.Fail(Format("sub-block %d: ", s + 1) + problem);
     }
     changes += count;
     MidiMessage events[2];
     int eventCount = 0;
-    if (s % 40 == 0) events[eventCount++] = RandomNoteOn(context.random, RandomInt(context.random, 0, kSubBlock - 1));
+    if (s % 40 == 0)
+      events[eventCount++] = RandomNoteOn(context.random, RandomInt(context.random, 0, kSubBlock - 1));
     std::string problem = probe.RunBlock(events, eventCount, kSubBlock);
-    if (!problem.empty()) verdict.Fail(Format("%.0f Hz, sub-block %d: ", rate, s + 1) + problem);
+    if (!problem.empty())
+      verdict.Fail(Format("%.0f Hz, sub-block %d: ", rate, s + 1) + problem);
   }
   return verdict.Finish(Format("%d sub-blocks of %d frames, %ld changes", subBlocks, kSubBlock, changes));
 }
@@ -127,7 +142,8 @@ TestResult RunParameterFuzzing(TestContext& context)
     return verdict.Finish("");
   }
   const int params = plugin->ParameterCount();
-  if (params == 0) return verdict.Skip("the plugin has no parameters");
+  if (params == 0)
+    return verdict.Skip("the plugin has no parameters");
   plugin->Configure(44100, 256);
   SignalProbe<float> probe(plugin.get(), nullptr, 256, context.random());
 
@@ -141,8 +157,10 @@ TestResult RunParameterFuzzing(TestContext& context)
       Breadcrumb("setParameter(%d, %g)", i, value);
       plugin->SetParameter(i, value);
       std::string range = CheckValue(*plugin, i, Format("setParameter(%g)", value).c_str());
-      if (!range.empty() && InUnitRange(value)) verdict.Fail(range);
-      else if (!range.empty()) keptRaw.Add(i);
+      if (!range.empty() && InUnitRange(value))
+        verdict.Fail(range);
+      else if (!range.empty())
+        keptRaw.Add(i);
       std::string display = CheckDisplay(*plugin, i);
       if (!display.empty()) {
         verdict.Fail(display);
@@ -155,8 +173,10 @@ TestResult RunParameterFuzzing(TestContext& context)
   // keeps, it must play without breaking (NaN and infinities are only sent).
   std::string problem;
   for (float value : hostile) {
-    if (!std::isfinite(value) || InUnitRange(value)) continue;
-    for (int i = 0; i < params; ++i) plugin->SetParameter(i, value);
+    if (!std::isfinite(value) || InUnitRange(value))
+      continue;
+    for (int i = 0; i < params; ++i)
+      plugin->SetParameter(i, value);
     Breadcrumb("audio with every parameter at %g", value);
     problem = PlayAfterChanges(*plugin, probe, context.random);
     if (!problem.empty()) {
@@ -164,7 +184,8 @@ TestResult RunParameterFuzzing(TestContext& context)
       break;
     }
   }
-  for (int i = 0; i < params; ++i) plugin->SetParameter(i, RandomUnit(context.random));
+  for (int i = 0; i < params; ++i)
+    plugin->SetParameter(i, RandomUnit(context.random));
 
   // Text round trips: a display text given back as text reproduces itself.
   int roundTrips = 0, refused = 0;
@@ -200,7 +221,8 @@ TestResult RunParameterFuzzing(TestContext& context)
     for (const char* text : kHostileTexts) {
       Breadcrumb("effString2Parameter(%d, \"%s\")", i, text);
       plugin->SetParameterText(i, text);
-      if (!CheckValue(*plugin, i, "").empty()) keptFromText.Add(i);
+      if (!CheckValue(*plugin, i, "").empty())
+        keptFromText.Add(i);
       problem = CheckDisplay(*plugin, i);
       if (!problem.empty()) {
         verdict.Fail(problem);
@@ -209,18 +231,22 @@ TestResult RunParameterFuzzing(TestContext& context)
     }
     Breadcrumb("effString2Parameter(%d, a 300-character text)", i);
     plugin->SetParameterText(i, longText.c_str());
-    if (!CheckValue(*plugin, i, "").empty()) keptFromText.Add(i);
+    if (!CheckValue(*plugin, i, "").empty())
+      keptFromText.Add(i);
     plugin->SetParameter(i, RandomUnit(context.random));
   }
   problem = PlayAfterChanges(*plugin, probe, context.random);
-  if (!problem.empty()) verdict.Fail("after hostile texts: " + problem);
-  if (!keptRaw.Empty()) verdict.Warn(keptRaw.Describe() + " keep a value outside 0..1 as sent");
+  if (!problem.empty())
+    verdict.Fail("after hostile texts: " + problem);
+  if (!keptRaw.Empty())
+    verdict.Warn(keptRaw.Describe() + " keep a value outside 0..1 as sent");
   if (!keptFromText.Empty())
     verdict.Warn(keptFromText.Describe() + " take a text outside their range as a value outside 0..1");
 
   std::string detail = Format("%zu hostile values and %zu texts per param, %d text round trips", hostile.size(),
                               sizeof kHostileTexts / sizeof kHostileTexts[0] + 1, roundTrips);
-  if (refused > 0) detail += Format(", %d texts refused", refused);
+  if (refused > 0)
+    detail += Format(", %d texts refused", refused);
   return verdict.Finish(detail);
 }
 

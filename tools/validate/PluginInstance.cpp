@@ -10,8 +10,8 @@ namespace {
 // The plugin's requests to the host: hostkit answers them; its bookkeeping
 // may allocate, which is the host's business, not the plugin's, so counting
 // pauses inside.
-intptr_t VST_CALLCONV ValidatorHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                                            void* ptr, float opt)
+intptr_t VST_CALLCONV ValidatorHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                            float opt)
 {
   PauseCounting pause;
   return hostkit::HostCallback::Dispatch(effect, opcode, index, value, ptr, opt);
@@ -45,8 +45,10 @@ std::unique_ptr<PluginInstance> PluginInstance::Create(VstPluginEntryProc entry,
 
 PluginInstance::~PluginInstance()
 {
-  if (!effect) return;
-  if (active) Suspend();
+  if (!effect)
+    return;
+  if (active)
+    Suspend();
   Dispatch(effClose);
   host->Detach();
 }
@@ -72,7 +74,8 @@ void PluginInstance::Resume()
 
 void PluginInstance::Configure(double rate, int frames)
 {
-  if (active) Suspend();
+  if (active)
+    Suspend();
   sampleRate = rate;
   blockSize = frames;
   host->SetSampleRate(rate);
@@ -109,7 +112,8 @@ intptr_t PluginInstance::SetParameterText(int index, const char* text)
 
 void PluginInstance::SendMidi(const MidiMessage* messages, int count)
 {
-  if (count > kMaxEvents) count = kMaxEvents;
+  if (count > kMaxEvents)
+    count = kMaxEvents;
   for (int i = 0; i < count; ++i) {
     VstMidiEvent& event = midiEvents[i];
     std::memset(&event, 0, sizeof event);
@@ -144,7 +148,8 @@ std::vector<uint8_t> PluginInstance::SaveChunk(bool wholeBank)
 {
   void* data = nullptr;
   intptr_t size = Dispatch(effGetChunk, wholeBank ? 0 : 1, 0, &data);
-  if (size <= 0 || !data) return {};
+  if (size <= 0 || !data)
+    return {};
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   return std::vector<uint8_t>(bytes, bytes + size);
 }

@@ -2,25 +2,34 @@
 
 namespace validate {
 
-bool IsFailure(Outcome outcome) { return outcome == Outcome::Fail || outcome == Outcome::Flaky; }
+bool IsFailure(Outcome outcome)
+{
+  return outcome == Outcome::Fail || outcome == Outcome::Flaky;
+}
 
 namespace {
 
 const char* Word(Outcome outcome)
 {
   switch (outcome) {
-    case Outcome::Pass: return "PASS";
-    case Outcome::Warn: return "WARN";
-    case Outcome::Fail: return "FAIL";
-    case Outcome::Flaky: return "FLAKY";
-    case Outcome::Skip: return "SKIP";
+    case Outcome::Pass:
+      return "PASS";
+    case Outcome::Warn:
+      return "WARN";
+    case Outcome::Fail:
+      return "FAIL";
+    case Outcome::Flaky:
+      return "FLAKY";
+    case Outcome::Skip:
+      return "SKIP";
   }
   return "?";
 }
 
 void AddLines(std::string* text, const char* kind, const std::vector<std::string>& lines, size_t from)
 {
-  for (size_t i = from; i < lines.size(); ++i) *text += std::string("\n      ") + kind + ": " + lines[i];
+  for (size_t i = from; i < lines.size(); ++i)
+    *text += std::string("\n      ") + kind + ": " + lines[i];
 }
 
 }  // namespace
@@ -45,7 +54,8 @@ std::string ResultReport::FormatLine(const TestResult& result)
 void ResultReport::Add(const TestResult& result)
 {
   results.push_back(result);
-  if (!out) return;
+  if (!out)
+    return;
   std::fprintf(out, "%s\n", FormatLine(result).c_str());
   std::fflush(out);
 }
@@ -54,13 +64,15 @@ int ResultReport::Count(Outcome outcome) const
 {
   int count = 0;
   for (const TestResult& result : results)
-    if (result.outcome == outcome) ++count;
+    if (result.outcome == outcome)
+      ++count;
   return count;
 }
 
 void ResultReport::PrintSummary() const
 {
-  if (!out) return;
+  if (!out)
+    return;
   const int warned = Count(Outcome::Warn), flaky = Count(Outcome::Flaky);
   std::fprintf(out, "validate: %d passed, %d failed, %d skipped\n", Count(Outcome::Pass) + warned,
                Count(Outcome::Fail) + flaky, Count(Outcome::Skip));

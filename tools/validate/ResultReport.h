@@ -12,13 +12,20 @@ namespace validate {
 
 // Warn: passed, with findings a developer should read but a host survives.
 // Flaky: pass and fail on repeats of one seed; counts as a failure.
-enum class Outcome { Pass, Warn, Fail, Flaky, Skip };
+enum class Outcome
+{
+  Pass,
+  Warn,
+  Fail,
+  Flaky,
+  Skip
+};
 
 struct TestResult
 {
   std::string name;
   Outcome outcome = Outcome::Pass;
-  std::string detail;  // the first failure or warning, or the pass/skip remark
+  std::string detail;                 // the first failure or warning, or the pass/skip remark
   std::vector<std::string> failures;  // every failure, the first included
   std::vector<std::string> warnings;
   std::vector<std::string> notes;

@@ -23,10 +23,8 @@ int FindSubnormal(const double* samples, int count);
 // sentinel noise before the call. A sample that still holds its noise in both
 // runs was not written by the plugin (a written sample cannot equal two
 // different noise values at once). Answers the first such index, or -1.
-int FindUnwritten(const float* outputA, const float* noiseA, const float* outputB, const float* noiseB,
-                  int count);
-int FindUnwritten(const double* outputA, const double* noiseA, const double* outputB, const double* noiseB,
-                  int count);
+int FindUnwritten(const float* outputA, const float* noiseA, const float* outputB, const float* noiseB, int count);
+int FindUnwritten(const double* outputA, const double* noiseA, const double* outputB, const double* noiseB, int count);
 
 // Sentinel noise: finite, normal values of moderate size, never zero.
 void FillNoise(std::mt19937& random, float* samples, int count);

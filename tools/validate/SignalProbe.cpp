@@ -37,7 +37,8 @@ void ChannelBuffers<T>::FillNoise(std::mt19937& random, int frames)
     FillGuard(Storage(c), capacity + 2 * kGuard);
     T* keep = &noise[static_cast<size_t>(c) * capacity];
     validate::FillNoise(random, keep, frames);
-    for (int i = 0; i < frames; ++i) pointers[c][i] = keep[i];
+    for (int i = 0; i < frames; ++i)
+      pointers[c][i] = keep[i];
   }
 }
 
@@ -50,7 +51,8 @@ void ChannelBuffers<T>::FillDistinctNoise(const ChannelBuffers& other, int frame
     T* keep = &noise[static_cast<size_t>(c) * capacity];
     validate::FillNoise(shuffle, keep, frames);
     MakeDistinct(other.Noise(c), keep, frames);
-    for (int i = 0; i < frames; ++i) pointers[c][i] = keep[i];
+    for (int i = 0; i < frames; ++i)
+      pointers[c][i] = keep[i];
   }
 }
 
@@ -60,7 +62,8 @@ void ChannelBuffers<T>::FillSignal(std::mt19937& random, int frames, double ampl
   std::uniform_real_distribution<double> sample(-amplitude, amplitude);
   for (int c = 0; c < Channels(); ++c) {
     FillGuard(Storage(c), capacity + 2 * kGuard);
-    for (int i = 0; i < frames; ++i) pointers[c][i] = static_cast<T>(sample(random));
+    for (int i = 0; i < frames; ++i)
+      pointers[c][i] = static_cast<T>(sample(random));
   }
 }
 
@@ -69,7 +72,8 @@ void ChannelBuffers<T>::FillSilence(int frames)
 {
   for (int c = 0; c < Channels(); ++c) {
     FillGuard(Storage(c), capacity + 2 * kGuard);
-    for (int i = 0; i < frames; ++i) pointers[c][i] = T(0);
+    for (int i = 0; i < frames; ++i)
+      pointers[c][i] = T(0);
   }
 }
 
@@ -79,9 +83,11 @@ std::string ChannelBuffers<T>::GuardDamage(int frames) const
   for (int c = 0; c < Channels(); ++c) {
     const T* all = Storage(c);
     int before = FindGuardDamage(all, kGuard);
-    if (before >= 0) return Where(c, before - kGuard, "written before the buffer start");
+    if (before >= 0)
+      return Where(c, before - kGuard, "written before the buffer start");
     int after = FindGuardDamage(all + kGuard + frames, capacity - frames + kGuard);
-    if (after >= 0) return Where(c, frames + after, "written past the block end");
+    if (after >= 0)
+      return Where(c, frames + after, "written past the block end");
   }
   return "";
 }
@@ -94,8 +100,7 @@ SignalProbe<T>::SignalProbe(PluginInstance* plugin, PluginInstance* twin, int ma
       inputs(plugin->Inputs(), maxFrames),
       outputsA(plugin->Outputs(), maxFrames),
       outputsB(twin ? twin->Outputs() : 0, maxFrames)
-{
-}
+{}
 
 template <typename T>
 void SignalProbe<T>::Process(PluginInstance* instance, ChannelBuffers<T>& outputs, int frames)
@@ -117,7 +122,8 @@ std::string SignalProbe<T>::RunBlock(const MidiMessage* events, int count, int f
   std::mt19937 inputRandom = random;
   Breadcrumb("block %ld (%d frames at %.0f Hz, %d events)", blocksRun + 1, frames, plugin->SampleRate(), count);
   outputsA.FillNoise(random, frames);
-  if (count > 0) plugin->SendMidi(events, count);
+  if (count > 0)
+    plugin->SendMidi(events, count);
   Process(plugin, outputsA, frames);
   if (twin) {
     if (plugin->IsSynth())
@@ -125,7 +131,8 @@ std::string SignalProbe<T>::RunBlock(const MidiMessage* events, int count, int f
     else
       inputs.FillSignal(inputRandom, frames, 0.5);
     outputsB.FillDistinctNoise(outputsA, frames);
-    if (count > 0) twin->SendMidi(events, count);
+    if (count > 0)
+      twin->SendMidi(events, count);
     Process(twin, outputsB, frames);
   }
   ++blocksRun;
@@ -136,24 +143,31 @@ template <typename T>
 std::string SignalProbe<T>::CheckOutputs(int frames)
 {
   std::string damage = outputsA.GuardDamage(frames);
-  if (damage.empty() && twin) damage = outputsB.GuardDamage(frames);
-  if (!damage.empty()) return damage;
+  if (damage.empty() && twin)
+    damage = outputsB.GuardDamage(frames);
+  if (!damage.empty())
+    return damage;
   for (int c = 0; c < outputsA.Channels(); ++c) {
     const T* a = outputsA.Channel(c);
     if (twin) {
       int unwritten = FindUnwritten(a, outputsA.Noise(c), outputsB.Channel(c), outputsB.Noise(c), frames);
-      if (unwritten >= 0) return Where(c, unwritten, "sample not written");
+      if (unwritten >= 0)
+        return Where(c, unwritten, "sample not written");
     }
     int bad = FindNonFinite(a, frames);
-    if (bad >= 0) return Where(c, bad, a[bad] != a[bad] ? "NaN" : "infinite");
+    if (bad >= 0)
+      return Where(c, bad, a[bad] != a[bad] ? "NaN" : "infinite");
     bad = FindSubnormal(a, frames);
-    if (bad >= 0) return Where(c, bad, "subnormal");
+    if (bad >= 0)
+      return Where(c, bad, "subnormal");
     if (twin) {
       const T* b = outputsB.Channel(c);
       bad = FindNonFinite(b, frames);
-      if (bad >= 0) return Where(c, bad, b[bad] != b[bad] ? "NaN (twin)" : "infinite (twin)");
+      if (bad >= 0)
+        return Where(c, bad, b[bad] != b[bad] ? "NaN (twin)" : "infinite (twin)");
       bad = FindSubnormal(b, frames);
-      if (bad >= 0) return Where(c, bad, "subnormal (twin)");
+      if (bad >= 0)
+        return Where(c, bad, "subnormal (twin)");
     }
   }
   return "";

@@ -13,18 +13,18 @@ constexpr int kParameterCycles = 20;
 
 void Randomise(PluginInstance& plugin, const std::vector<int>& settable, std::mt19937& random)
 {
-  for (int index : settable) plugin.SetParameter(index, RandomUnit(random));
+  for (int index : settable)
+    plugin.SetParameter(index, RandomUnit(random));
 }
 
-std::string CompareBytes(const std::vector<uint8_t>& second, const std::vector<uint8_t>& first,
-                         const std::string& how)
+std::string CompareBytes(const std::vector<uint8_t>& second, const std::vector<uint8_t>& first, const std::string& how)
 {
   if (second.size() != first.size())
     return Format("%s: second save has %zu bytes, the first %zu", how.c_str(), second.size(), first.size());
   for (size_t i = 0; i < first.size(); ++i)
     if (second[i] != first[i])
-      return Format("%s: second save differs from the first at byte %zu (%02x != %02x)", how.c_str(), i,
-                    second[i], first[i]);
+      return Format("%s: second save differs from the first at byte %zu (%02x != %02x)", how.c_str(), i, second[i],
+                    first[i]);
   return "";
 }
 
@@ -34,12 +34,13 @@ void RoundTripChunk(TestContext& context, PluginInstance& source, const std::vec
                     const std::vector<SeenParameter>& saved, bool wholeBank, bool freshTarget, Verdict* verdict,
                     bool* offered)
 {
-  const std::string how = std::string(wholeBank ? "bank chunk" : "program chunk") +
-                          (freshTarget ? " into a new instance" : "");
+  const std::string how =
+      std::string(wholeBank ? "bank chunk" : "program chunk") + (freshTarget ? " into a new instance" : "");
   std::vector<uint8_t> first = source.SaveChunk(wholeBank);
   *offered = !first.empty();
   if (first.empty()) {
-    if (source.UsesChunks()) verdict->Fail(how + ": effGetChunk answers 0 although chunks are announced");
+    if (source.UsesChunks())
+      verdict->Fail(how + ": effGetChunk answers 0 although chunks are announced");
     return;
   }
   std::string error;
@@ -66,12 +67,14 @@ void RoundTripChunk(TestContext& context, PluginInstance& source, const std::vec
     verdict->Fail(answered ? problem : problem + " (effSetChunk answered 0)");
     return;
   }
-  if (!answered) verdict->Note(how + ": effSetChunk answers 0, yet the state was restored");
+  if (!answered)
+    verdict->Note(how + ": effSetChunk answers 0, yet the state was restored");
   // A chunk may change once on its way through a restore (a plugin that keeps
   // fewer bits than a float): it must then stay as it is.
   const std::vector<uint8_t> second = target->SaveChunk(wholeBank);
   problem = CompareBytes(second, first, how);
-  if (problem.empty()) return;
+  if (problem.empty())
+    return;
   target->LoadChunk(wholeBank, second);
   if (CompareBytes(target->SaveChunk(wholeBank), second, how).empty())
     verdict->Note(how + ": the chunk changed once through a restore, then stayed (values within the tolerance)");
@@ -90,7 +93,8 @@ void RoundTripParameters(TestContext& context, const std::vector<int>& settable,
     return;
   }
   Randomise(*target, settable, context.random);
-  for (int index : settable) target->SetParameter(index, saved[index].value);
+  for (int index : settable)
+    target->SetParameter(index, saved[index].value);
   const std::vector<SeenParameter> first = ReadSeen(*target);
   std::string problem = CompareSeen(first, saved, settable, "parameters");
   if (!problem.empty()) {
@@ -100,11 +104,13 @@ void RoundTripParameters(TestContext& context, const std::vector<int>& settable,
   // Reading the values back and setting them again, session after session.
   std::vector<SeenParameter> now = first;
   for (int cycle = 0; cycle < kParameterCycles; ++cycle) {
-    for (int index : settable) target->SetParameter(index, now[index].value);
+    for (int index : settable)
+      target->SetParameter(index, now[index].value);
     now = ReadSeen(*target);
   }
   problem = CompareSeen(now, first, settable, Format("parameters saved and restored %d times", kParameterCycles));
-  if (!problem.empty()) verdict->Fail(problem);
+  if (!problem.empty())
+    verdict->Fail(problem);
 }
 
 }  // namespace
@@ -139,8 +145,10 @@ TestResult RunStateRestoration(TestContext& context)
     RoundTripParameters(context, settable, saved, &verdict);
   }
   std::string detail = Format("%d rounds, %zu settable params, ", rounds, settableCount);
-  if (programChunks) detail += bankChunks ? "program and bank chunks, " : "program chunks, ";
-  else detail += "no chunks offered, ";
+  if (programChunks)
+    detail += bankChunks ? "program and bank chunks, " : "program chunks, ";
+  else
+    detail += "no chunks offered, ";
   return verdict.Finish(detail + "parameters");
 }
 

@@ -9,7 +9,10 @@ int RandomInt(std::mt19937& random, int minimum, int maximum)
   return std::uniform_int_distribution<int>(minimum, maximum)(random);
 }
 
-float RandomUnit(std::mt19937& random) { return std::uniform_real_distribution<float>(0.0f, 1.0f)(random); }
+float RandomUnit(std::mt19937& random)
+{
+  return std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+}
 
 MidiMessage NoteOn(int frame, int channel, int note, int velocity)
 {
@@ -39,10 +42,12 @@ MidiMessage RandomNoteOn(std::mt19937& random, int frame)
 bool MakePair(const TestContext& context, InstancePair* pair, std::string* error)
 {
   pair->plugin = context.NewInstance(error);
-  if (!pair->plugin) return false;
+  if (!pair->plugin)
+    return false;
   if (pair->plugin->IsSynth()) {
     pair->twin = context.NewInstance(error);
-    if (!pair->twin) return false;
+    if (!pair->twin)
+      return false;
   }
   return true;
 }
@@ -65,7 +70,8 @@ bool MakeAudioPair(const TestContext& context, Verdict& verdict, InstancePair* p
 void ConfigurePair(InstancePair* pair, double sampleRate, int blockSize)
 {
   pair->plugin->Configure(sampleRate, blockSize);
-  if (pair->twin) pair->twin->Configure(sampleRate, blockSize);
+  if (pair->twin)
+    pair->twin->Configure(sampleRate, blockSize);
 }
 
 std::vector<int> SettableParameters(PluginInstance& plugin)
@@ -78,7 +84,8 @@ std::vector<int> SettableParameters(PluginInstance& plugin)
     plugin.SetParameter(i, 0.8f);
     float high = plugin.GetParameter(i);
     plugin.SetParameter(i, before);
-    if (low != high) settable.push_back(i);
+    if (low != high)
+      settable.push_back(i);
   }
   return settable;
 }
@@ -99,9 +106,11 @@ std::string CompareSeen(const std::vector<SeenParameter>& restored, const std::v
   for (int index : indices) {
     const SeenParameter& now = restored[index];
     const SeenParameter& was = saved[index];
-    if (std::fabs(now.value - was.value) <= kValueTolerance) continue;
+    if (std::fabs(now.value - was.value) <= kValueTolerance)
+      continue;
     // Quantised parameters: a different float behind the same step is the same setting.
-    if (!was.display.empty() && now.display == was.display) continue;
+    if (!was.display.empty() && now.display == was.display)
+      continue;
     return Format("%s: param %d: restored %.6g (\"%s\"), saved %.6g (\"%s\")", how.c_str(), index, now.value,
                   now.display.c_str(), was.value, was.display.c_str());
   }
@@ -111,14 +120,16 @@ std::string CompareSeen(const std::vector<SeenParameter>& restored, const std::v
 std::string CheckParameterRange(PluginInstance& plugin, int index, const std::string& after)
 {
   float value = plugin.GetParameter(index);
-  if (std::isfinite(value) && value >= 0.0f && value <= 1.0f) return "";
+  if (std::isfinite(value) && value >= 0.0f && value <= 1.0f)
+    return "";
   std::string problem = Format("param %d: getParameter answers %g, outside 0..1", index, value);
   return after.empty() ? problem : problem + " after " + after;
 }
 
 std::string CheckText(const PluginText& text, int maxLength, const std::string& what)
 {
-  if (!text.terminated) return what + ": no terminating zero within " + std::to_string(kTextBufferSize) + " bytes";
+  if (!text.terminated)
+    return what + ": no terminating zero within " + std::to_string(kTextBufferSize) + " bytes";
   if (text.length > maxLength)
     return what + Format(": %d bytes long (\"%.40s...\"), more than the %d a host provides", text.length,
                          text.text.c_str(), maxLength);

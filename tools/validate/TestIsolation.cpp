@@ -41,8 +41,14 @@ char* SharedStorage(size_t offset)
   return storage + offset;
 }
 
-char* BreadcrumbStorage() { return SharedStorage(0); }
-char* LastWordsStorage() { return SharedStorage(kBreadcrumbSize); }
+char* BreadcrumbStorage()
+{
+  return SharedStorage(0);
+}
+char* LastWordsStorage()
+{
+  return SharedStorage(kBreadcrumbSize);
+}
 
 std::string LastStep()
 {
@@ -77,9 +83,11 @@ TestResult RunWithReports(const TestEntry& test, TestContext& context)
   ClearStorage();
   TestResult result = test.run(context);
   std::string memoryError = TakeSanitizerReport();
-  if (!memoryError.empty()) AddFinding(&result, "memory error inside a plugin call: " + memoryError);
+  if (!memoryError.empty())
+    AddFinding(&result, "memory error inside a plugin call: " + memoryError);
   std::string xError = TakeXErrorReport();
-  if (!xError.empty()) AddFinding(&result, xError);
+  if (!xError.empty())
+    AddFinding(&result, xError);
   return result;
 }
 
@@ -96,7 +104,8 @@ TestResult Failure(const char* name, const std::string& why)
 std::string OneLine(std::string text)
 {
   for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
+    if (c == '\n' || c == '\r')
+      c = ' ';
   return text;
 }
 
@@ -113,9 +122,11 @@ void Breadcrumb(const char* format, ...)
 void LeaveLastWords(const char* text)
 {
   char* words = LastWordsStorage();
-  if (words[0]) return;
+  if (words[0])
+    return;
   size_t n = 0;
-  for (; text[n] && n + 1 < kLastWordsSize; ++n) words[n] = text[n] == '\n' ? ' ' : text[n];
+  for (; text[n] && n + 1 < kLastWordsSize; ++n)
+    words[n] = text[n] == '\n' ? ' ' : text[n];
   words[n] = 0;
 }
 
@@ -125,9 +136,12 @@ std::string EncodeResult(const TestResult& result)
   const char* letters = "PWFKS";
   std::string encoded = std::string("O") + letters[static_cast<int>(result.outcome)] + "\n";
   encoded += "D" + OneLine(result.detail) + "\n";
-  for (const std::string& line : result.failures) encoded += "F" + OneLine(line) + "\n";
-  for (const std::string& line : result.warnings) encoded += "W" + OneLine(line) + "\n";
-  for (const std::string& line : result.notes) encoded += "N" + OneLine(line) + "\n";
+  for (const std::string& line : result.failures)
+    encoded += "F" + OneLine(line) + "\n";
+  for (const std::string& line : result.warnings)
+    encoded += "W" + OneLine(line) + "\n";
+  for (const std::string& line : result.notes)
+    encoded += "N" + OneLine(line) + "\n";
   return encoded;
 }
 
@@ -138,10 +152,12 @@ TestResult DecodeResult(const std::string& name, const std::string& encoded)
   size_t at = 0;
   while (at < encoded.size()) {
     size_t end = encoded.find('\n', at);
-    if (end == std::string::npos) end = encoded.size();
+    if (end == std::string::npos)
+      end = encoded.size();
     const std::string line = encoded.substr(at, end - at);
     at = end + 1;
-    if (line.empty()) continue;
+    if (line.empty())
+      continue;
     const std::string text = line.substr(1);
     switch (line[0]) {
       case 'O': {
@@ -150,11 +166,20 @@ TestResult DecodeResult(const std::string& name, const std::string& encoded)
         result.outcome = found ? static_cast<Outcome>(found - letters) : Outcome::Fail;
         break;
       }
-      case 'D': result.detail = text; break;
-      case 'F': result.failures.push_back(text); break;
-      case 'W': result.warnings.push_back(text); break;
-      case 'N': result.notes.push_back(text); break;
-      default: break;
+      case 'D':
+        result.detail = text;
+        break;
+      case 'F':
+        result.failures.push_back(text);
+        break;
+      case 'W':
+        result.warnings.push_back(text);
+        break;
+      case 'N':
+        result.notes.push_back(text);
+        break;
+      default:
+        break;
     }
   }
   return result;
@@ -212,7 +237,8 @@ TestResult RunIsolated(const TestEntry& test, TestContext& context, ResultReport
     WaitForSingleObject(watchdog, INFINITE);
     CloseHandle(watchdog);
   }
-  if (finished) CloseHandle(finished);
+  if (finished)
+    CloseHandle(finished);
   SetUnhandledExceptionFilter(previous);
   currentTest = nullptr;
   return result;
@@ -227,7 +253,8 @@ void WriteAll(int fd, const std::string& bytes)
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
+    if (n <= 0)
+      return;
     done += static_cast<size_t>(n);
   }
 }
@@ -251,9 +278,11 @@ bool ReadAnswer(int fd, pid_t child, int limitSeconds, std::string* answer, bool
     }
     pollfd watch = {fd, POLLIN, 0};
     int ready = poll(&watch, 1, left);
-    if (ready <= 0) continue;
+    if (ready <= 0)
+      continue;
     ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) return !answer->empty();
+    if (n <= 0)
+      return !answer->empty();
     answer->append(buffer, static_cast<size_t>(n));
   }
 }
@@ -286,7 +315,8 @@ TestResult RunIsolated(const TestEntry& test, TestContext& context, ResultReport
 {
   ClearStorage();
   int channel[2];
-  if (pipe(channel) != 0) return RunWithReports(test, context);
+  if (pipe(channel) != 0)
+    return RunWithReports(test, context);
   std::fflush(stdout);
   std::fflush(stderr);
   pid_t child = fork();
@@ -312,11 +342,13 @@ TestResult RunIsolated(const TestEntry& test, TestContext& context, ResultReport
   int status = 0;
   waitpid(child, &status, 0);
   if (timedOut)
-    return Failure(test.name, "hung: no result within " + std::to_string(context.timeLimitSeconds) + " s" +
-                                  LastStep() + LastWords());
-  if (WIFSIGNALED(status)) return Failure(test.name, SignalText(WTERMSIG(status)) + LastWords());
+    return Failure(test.name, "hung: no result within " + std::to_string(context.timeLimitSeconds) + " s" + LastStep() +
+                                  LastWords());
+  if (WIFSIGNALED(status))
+    return Failure(test.name, SignalText(WTERMSIG(status)) + LastWords());
   if (!answered) {
-    if (int caught = SignalInLastWords()) return Failure(test.name, SignalText(caught) + LastWords());
+    if (int caught = SignalInLastWords())
+      return Failure(test.name, SignalText(caught) + LastWords());
     return Failure(test.name, "the test process ended without a result (exit status " +
                                   std::to_string(WEXITSTATUS(status)) + ")" + LastStep() + LastWords());
   }

@@ -23,7 +23,8 @@ void ChangeParameters(PluginInstance* plugin, uint32_t seed, const std::atomic<b
     int index = RandomInt(random, 0, params - 1);
     plugin->SetParameter(index, RandomUnit(random));
     plugin->GetParameter(RandomInt(random, 0, params - 1));
-    if (++count % 64 == 0) std::this_thread::yield();
+    if (++count % 64 == 0)
+      std::this_thread::yield();
   }
   changes->store(count);
 }
@@ -56,13 +57,19 @@ constexpr int kRaceValues = 8;
 
 struct RaceReference
 {
-  std::vector<int> owned[2];  // the parameters each thread sets
+  std::vector<int> owned[2];                // the parameters each thread sets
   std::vector<std::vector<float>> answers;  // per parameter, per value
 };
 
-float RaceValue(int k) { return static_cast<float>(k) / (kRaceValues - 1); }
+float RaceValue(int k)
+{
+  return static_cast<float>(k) / (kRaceValues - 1);
+}
 
-bool SameAnswer(float a, float b) { return std::fabs(a - b) <= kValueTolerance || (std::isnan(a) && std::isnan(b)); }
+bool SameAnswer(float a, float b)
+{
+  return std::fabs(a - b) <= kValueTolerance || (std::isnan(a) && std::isnan(b));
+}
 
 // Only parameters that no other parameter moves can be owned by one thread.
 RaceReference MeasureReference(PluginInstance& plugin, std::mt19937& random)
@@ -79,21 +86,24 @@ RaceReference MeasureReference(PluginInstance& plugin, std::mt19937& random)
   // moves, cannot be owned: their values depend on the other thread's calls.
   std::vector<bool> independent(reference.answers.size(), true);
   std::vector<float> before(reference.answers.size(), 0.0f);
-  for (int index : settable) before[index] = plugin.GetParameter(index);
+  for (int index : settable)
+    before[index] = plugin.GetParameter(index);
   for (int moved : settable)
     for (int k : {0, kRaceValues - 1, RandomInt(random, 1, kRaceValues - 2)}) {
       plugin.SetParameter(moved, RaceValue(k));
       before[moved] = plugin.GetParameter(moved);
       for (int other : settable) {
         const float now = plugin.GetParameter(other);
-        if (other == moved || SameAnswer(now, before[other])) continue;
+        if (other == moved || SameAnswer(now, before[other]))
+          continue;
         independent[moved] = independent[other] = false;
         before[other] = now;
       }
     }
   int next = 0;
   for (int index : settable)
-    if (independent[index]) reference.owned[next++ % 2].push_back(index);
+    if (independent[index])
+      reference.owned[next++ % 2].push_back(index);
   return reference;
 }
 
@@ -112,14 +122,16 @@ void SetOwnParameters(PluginInstance* plugin, const RaceReference* reference, in
   std::mt19937 random(seed);
   const std::vector<int>& owned = reference->owned[which];
   ready->fetch_add(1);
-  while (ready->load() < 2) std::this_thread::yield();
+  while (ready->load() < 2)
+    std::this_thread::yield();
   while (!stop->load()) {
     const int index = owned[RandomInt(random, 0, static_cast<int>(owned.size()) - 1)];
     const int k = RandomInt(random, 0, kRaceValues - 1);
     plugin->SetParameter(index, RaceValue(k));
     const float answer = plugin->GetParameter(index);
     ++finding->calls;
-    if (SameAnswer(answer, reference->answers[index][k])) continue;
+    if (SameAnswer(answer, reference->answers[index][k]))
+      continue;
     if (finding->mismatches++ == 0)
       finding->first = Format("param %d set to %g reads back %g (%g when one thread sets it)", index, RaceValue(k),
                               answer, reference->answers[index][k]);
@@ -130,7 +142,8 @@ void SetOwnParameters(PluginInstance* plugin, const RaceReference* reference, in
 std::string RunTwoSetters(PluginInstance& plugin, TestContext& context, int block, Verdict* verdict)
 {
   RaceReference reference = MeasureReference(plugin, context.random);
-  if (reference.owned[1].empty()) return "two setters skipped: fewer than two independent parameters";
+  if (reference.owned[1].empty())
+    return "two setters skipped: fewer than two independent parameters";
   std::atomic<int> ready{0};
   std::atomic<bool> stop{false};
   RaceFinding findings[2];
@@ -144,7 +157,8 @@ std::string RunTwoSetters(PluginInstance& plugin, TestContext& context, int bloc
   while ((findings[0].calls < wanted || findings[1].calls < wanted) && std::chrono::steady_clock::now() < until)
     std::this_thread::yield();
   stop = true;
-  for (std::thread& setter : setters) setter.join();
+  for (std::thread& setter : setters)
+    setter.join();
   for (const RaceFinding& finding : findings)
     if (finding.mismatches > 0)
       verdict->Failf("two threads calling setParameter at once: %s; %ld of %ld read-backs wrong", finding.first.c_str(),
@@ -173,8 +187,10 @@ TestResult RunParameterThreads(TestContext& context)
     verdict.Fail(error);
     return verdict.Finish("");
   }
-  if (plugin->ParameterCount() == 0) return verdict.Skip("the plugin has no parameters");
-  if (plugin->Outputs() == 0) return verdict.Skip("the plugin has no outputs");
+  if (plugin->ParameterCount() == 0)
+    return verdict.Skip("the plugin has no parameters");
+  if (plugin->Outputs() == 0)
+    return verdict.Skip("the plugin has no outputs");
   const int block = 256;
   plugin->Configure(48000, block);
   const bool withEditor = plugin->HasEditor() && EditorParentWindow::Supported();
@@ -190,24 +206,31 @@ TestResult RunParameterThreads(TestContext& context)
 
   std::thread parameters(ChangeParameters, plugin.get(), static_cast<uint32_t>(context.random()), &stop, &changes);
   std::thread editor;
-  if (withEditor) editor = std::thread(KeepEditorOpen, plugin.get(), &stop, &editorProblem, &editorNote);
+  if (withEditor)
+    editor = std::thread(KeepEditorOpen, plugin.get(), &stop, &editorProblem, &editorNote);
   std::thread audio([&] {
     for (int b = 0; b < blocks && audioProblem.empty(); ++b) {
       MidiMessage note = RandomNoteOn(audioRandom, RandomInt(audioRandom, 0, block - 1));
       std::string problem = probe.RunBlock(&note, b % 20 == 0 ? 1 : 0, block);
-      if (!problem.empty()) audioProblem = Format("block %d: ", b + 1) + problem;
+      if (!problem.empty())
+        audioProblem = Format("block %d: ", b + 1) + problem;
     }
   });
   audio.join();
   stop = true;
   parameters.join();
-  if (editor.joinable()) editor.join();
+  if (editor.joinable())
+    editor.join();
 
-  if (!audioProblem.empty()) verdict.Fail(audioProblem);
-  if (!editorProblem.empty()) verdict.Fail(editorProblem);
+  if (!audioProblem.empty())
+    verdict.Fail(audioProblem);
+  if (!editorProblem.empty())
+    verdict.Fail(editorProblem);
   std::string detail = Format("%d blocks against %ld parameter changes", blocks, changes.load());
-  if (withEditor) detail += editorNote.empty() ? ", editor open" : "; " + editorNote;
-  else if (plugin->HasEditor()) detail += "; editor part skipped in this build";
+  if (withEditor)
+    detail += editorNote.empty() ? ", editor open" : "; " + editorNote;
+  else if (plugin->HasEditor())
+    detail += "; editor part skipped in this build";
   detail += "; " + RunTwoSetters(*plugin, context, block, &verdict);
   return verdict.Finish(detail);
 }

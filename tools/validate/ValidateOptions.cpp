@@ -8,10 +8,12 @@ namespace {
 
 bool ParseInteger(const char* text, long minimum, long maximum, long* out)
 {
-  if (!text || !*text) return false;
+  if (!text || !*text)
+    return false;
   char* end = nullptr;
   long value = std::strtol(text, &end, 10);
-  if (*end != '\0' || value < minimum || value > maximum) return false;
+  if (*end != '\0' || value < minimum || value > maximum)
+    return false;
   *out = value;
   return true;
 }
@@ -22,9 +24,11 @@ std::vector<std::string> SplitList(const char* text)
   std::string current;
   for (const char* p = text;; ++p) {
     if (*p == ',' || *p == '\0') {
-      if (!current.empty()) names.push_back(current);
+      if (!current.empty())
+        names.push_back(current);
       current.clear();
-      if (*p == '\0') break;
+      if (*p == '\0')
+        break;
     } else {
       current += *p;
     }

@@ -14,10 +14,10 @@ constexpr int kDefaultTimeLimitSeconds = 300;
 
 struct ValidateOptions
 {
-  int level = 5;           // strictness 1..10: higher levels add cases and rounds
-  uint32_t seed = 1;       // seed of every random choice, so a failure can be replayed
+  int level = 5;                                    // strictness 1..10: higher levels add cases and rounds
+  uint32_t seed = 1;                                // seed of every random choice, so a failure can be replayed
   int timeLimitSeconds = kDefaultTimeLimitSeconds;  // a test still running then counts as hung
-  int repeat = 1;          // runs of every test with the same seed; differing verdicts are flaky
+  int repeat = 1;                 // runs of every test with the same seed; differing verdicts are flaky
   std::vector<std::string> only;  // empty: every test
   std::vector<std::string> skip;  // tests left out (known faults of a plugin under study)
   std::string pluginPath;

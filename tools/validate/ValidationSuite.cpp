@@ -41,9 +41,18 @@ std::vector<std::string> Verdict::Lines(const std::vector<Finding>& findings)
   return lines;
 }
 
-void Verdict::Fail(const std::string& why) { Add(&failures, why); }
-void Verdict::Warn(const std::string& why) { Add(&warnings, why); }
-void Verdict::Note(const std::string& what) { Add(&notes, what); }
+void Verdict::Fail(const std::string& why)
+{
+  Add(&failures, why);
+}
+void Verdict::Warn(const std::string& why)
+{
+  Add(&warnings, why);
+}
+void Verdict::Note(const std::string& what)
+{
+  Add(&notes, what);
+}
 
 void Verdict::Failf(const char* format, ...)
 {
@@ -77,7 +86,8 @@ TestResult Verdict::Finish(const std::string& passDetail) const
 
 TestResult Verdict::Skip(const std::string& why) const
 {
-  if (!failures.empty() || !warnings.empty()) return Finish("");
+  if (!failures.empty() || !warnings.empty())
+    return Finish("");
   TestResult result = Finish("");
   result.outcome = Outcome::Skip;
   result.detail = why;
@@ -111,7 +121,8 @@ namespace {
 uint32_t TestSeed(uint32_t seed, const char* name)
 {
   uint32_t hash = 2166136261u;
-  for (const char* p = name; *p; ++p) hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
+  for (const char* p = name; *p; ++p)
+    hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
   return hash ^ (seed * 2654435761u);
 }
 
@@ -123,9 +134,11 @@ TestResult CombineRepeats(const std::vector<TestResult>& runs, uint32_t seed)
   const TestResult* firstFailure = nullptr;
   for (const TestResult& run : runs)
     if (IsFailure(run.outcome)) {
-      if (++failed == 1) firstFailure = &run;
+      if (++failed == 1)
+        firstFailure = &run;
     }
-  if (failed == 0 || failed == static_cast<int>(runs.size())) return runs.front();
+  if (failed == 0 || failed == static_cast<int>(runs.size()))
+    return runs.front();
   TestResult flaky = *firstFailure;
   flaky.outcome = Outcome::Flaky;
   flaky.detail = Format("failed %d of %zu runs with seed %u (%.0f %%), first: %s", failed, runs.size(), seed,
@@ -137,8 +150,8 @@ int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultRep
 {
   WatchSanitizerReports();
   for (const std::string& wanted : options.only) {
-    bool known = std::any_of(AllTests().begin(), AllTests().end(),
-                             [&](const TestEntry& test) { return wanted == test.name; });
+    bool known =
+        std::any_of(AllTests().begin(), AllTests().end(), [&](const TestEntry& test) { return wanted == test.name; });
     if (!known) {
       TestResult unknown;
       unknown.name = wanted;
@@ -148,10 +161,10 @@ int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultRep
     }
   }
   for (const TestEntry& test : AllTests()) {
-    if (!options.only.empty() &&
-        std::find(options.only.begin(), options.only.end(), test.name) == options.only.end())
+    if (!options.only.empty() && std::find(options.only.begin(), options.only.end(), test.name) == options.only.end())
       continue;
-    if (std::find(options.skip.begin(), options.skip.end(), test.name) != options.skip.end()) continue;
+    if (std::find(options.skip.begin(), options.skip.end(), test.name) != options.skip.end())
+      continue;
     std::vector<TestResult> runs;
     for (int run = 0; run < options.repeat; ++run) {
       TestContext context;

@@ -18,14 +18,15 @@ std::atomic<int> errorCount{0};
 // "BadWindow (invalid Window parameter), request X_DestroyWindow (4.0), resource 0x123".
 int OnXError(Display* display, XErrorEvent* event)
 {
-  if (errorCount.fetch_add(1) > 0) return 0;
+  if (errorCount.fetch_add(1) > 0)
+    return 0;
   char code[128] = "", request[128] = "", number[16];
   XGetErrorText(display, event->error_code, code, sizeof code);
   std::snprintf(number, sizeof number, "%d", event->request_code);
   XGetErrorDatabaseText(display, "XRequest", number, "", request, sizeof request);
-  std::snprintf(firstError, sizeof firstError, "X error %d: %s, request %s (%d.%d), resource 0x%lx",
-                event->error_code, code, request[0] ? request : "of an extension", event->request_code,
-                event->minor_code, static_cast<unsigned long>(event->resourceid));
+  std::snprintf(firstError, sizeof firstError, "X error %d: %s, request %s (%d.%d), resource 0x%lx", event->error_code,
+                code, request[0] ? request : "of an extension", event->request_code, event->minor_code,
+                static_cast<unsigned long>(event->resourceid));
   LeaveLastWords(firstError);
   return 0;
 }
@@ -49,9 +50,11 @@ void WatchXErrors()
 std::string TakeXErrorReport()
 {
   const int count = errorCount.exchange(0);
-  if (count == 0) return "";
+  if (count == 0)
+    return "";
   std::string report = firstError;
-  if (count > 1) report += " (" + std::to_string(count) + " X errors in all)";
+  if (count > 1)
+    report += " (" + std::to_string(count) + " X errors in all)";
   firstError[0] = 0;
   return report;
 }
@@ -63,7 +66,10 @@ std::string TakeXErrorReport()
 namespace validate {
 
 void WatchXErrors() {}
-std::string TakeXErrorReport() { return ""; }
+std::string TakeXErrorReport()
+{
+  return "";
+}
 
 }  // namespace validate
 #endif

@@ -14,7 +14,10 @@
 // this battery judges, and a leak report would turn a clean run into a failure.
 // Errors found in checked library calls made by the plugin do not stop the
 // run: the test that made the call fails instead (see SanitizerReports.h).
-extern "C" const char* __asan_default_options() { return "detect_leaks=0:halt_on_error=0"; }
+extern "C" const char* __asan_default_options()
+{
+  return "detect_leaks=0:halt_on_error=0";
+}
 #endif
 
 namespace {
@@ -26,7 +29,8 @@ std::string SystemPath(const std::string& path)
   if (!path.empty() && path[0] == '/') {
     std::string converted = "Z:" + path;
     for (char& c : converted)
-      if (c == '/') c = '\\';
+      if (c == '/')
+        c = '\\';
     return converted;
   }
 #endif
@@ -50,9 +54,11 @@ int main(int argc, char** argv)
   const bool clap = hostkit::IsClapPath(options.pluginPath);
   if (options.listTests) {
     if (clap || options.pluginPath.empty())
-      for (const validate::ClapTestEntry& test : validate::AllClapTests()) std::printf("%s\n", test.name);
+      for (const validate::ClapTestEntry& test : validate::AllClapTests())
+        std::printf("%s\n", test.name);
     if (!clap)
-      for (const validate::TestEntry& test : validate::AllTests()) std::printf("%s\n", test.name);
+      for (const validate::TestEntry& test : validate::AllTests())
+        std::printf("%s\n", test.name);
     return 0;
   }
   if (clap) {
