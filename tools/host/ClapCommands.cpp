@@ -6,6 +6,7 @@
 
 #include "tools/host/ClapCommands.h"
 #include "tools/host/ClapSession.h"
+#include "tools/host/Commands.h"
 #include "tools/host/DemoPattern.h"
 #include "tools/host/PluginSession.h"
 #include "tools/hostkit/AtomicFile.h"
@@ -142,15 +143,6 @@ int RunClapInfo(const HostOptions& options)
   return 0;
 }
 
-std::string Decibels(double value)
-{
-  if (std::isinf(value))
-    return "-inf dBFS";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f dBFS", value);
-  return text;
-}
-
 int RunClapRender(const HostOptions& options)
 {
   hostkit::MidiFile song;
@@ -216,16 +208,7 @@ int RunClapRender(const HostOptions& options)
   if (!renderer.OutputEvents().FirstFault().empty())
     ReportWarning("the plugin's output events broke a rule: " + renderer.OutputEvents().FirstFault());
   ReportClapViolations(*plugin);
-  const hostkit::WavLevels& levels = wav.Levels();
-  std::printf("wrote %s\n", options.filePath.c_str());
-  std::printf("duration: %.3f s (%llu frames at %d Hz, %u channels, %s, %d-bit processing)\n",
-              double(wav.FramesWritten()) / options.sampleRate, (unsigned long long)wav.FramesWritten(),
-              options.sampleRate, channels, hostkit::WavFormatName(options.format), options.doublePrecision ? 64 : 32);
-  std::printf("peak: %s\n", Decibels(levels.PeakDbfs()).c_str());
-  std::printf("rms: %s\n", Decibels(levels.RmsDbfs()).c_str());
-  if (levels.nonFinite > 0)
-    ReportWarning("the plugin produced " + std::to_string(levels.nonFinite) +
-                  " NaN or infinite samples (written as 0)");
+  PrintRenderSummary(options, wav, static_cast<int>(channels));
   return 0;
 }
 

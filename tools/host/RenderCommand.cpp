@@ -20,7 +20,9 @@ std::string Decibels(double value)
   return text;
 }
 
-void PrintSummary(const HostOptions& options, const hostkit::WavFileWriter& wav, int channels)
+}  // namespace
+
+void PrintRenderSummary(const HostOptions& options, const hostkit::WavFileWriter& wav, int channels)
 {
   const hostkit::WavLevels& levels = wav.Levels();
   std::printf("wrote %s\n", options.filePath.c_str());
@@ -33,8 +35,6 @@ void PrintSummary(const HostOptions& options, const hostkit::WavFileWriter& wav,
     ReportWarning("the plugin produced " + std::to_string(levels.nonFinite) +
                   " NaN or infinite samples (written as 0)");
 }
-
-}  // namespace
 
 int RunRender(const HostOptions& options)
 {
@@ -105,6 +105,6 @@ int RunRender(const HostOptions& options)
     ReportError(error);
     return 1;
   }
-  PrintSummary(options, wav, channels);
+  PrintRenderSummary(options, wav, channels);
   return 0;
 }
