@@ -10,8 +10,12 @@ start_xvfb() {
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 1 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
       kill -0 "$xvfb_pid" 2>/dev/null || break
+      # Ours only when the lock names our server: two scripts starting at
+      # once may both try this number, and the one that lost would otherwise
+      # take the winner's socket for its own and lose its display when the
+      # winner ends.
+      [ -e "/tmp/.X11-unix/X$n" ] && xvfb_owns ":$n" && { export DISPLAY=":$n"; return 0; }
       sleep 0.1
     done
     # Already gone when the number was taken (by a server whose lock files we
@@ -20,6 +24,11 @@ start_xvfb() {
   done
   echo "could not start Xvfb" >&2
   return 1
+}
+
+xvfb_owns() { # :N -- the lock file of display N holds our server's pid
+  local owner
+  read -r owner 2>/dev/null <"/tmp/.X${1#:}-lock" && [ "$owner" = "$xvfb_pid" ]
 }
 
 stop_xvfb() {
