@@ -30,6 +30,7 @@ enum class Fault
   EventsBackwards,        // the echoed controller values pushed last frame first
   FlushFromAudioThread,   // asks for a params flush from process
   AllocatesInProcess,     // a heap block per process call, freed at destroy
+  HangsInProcess,         // spins forever in the fifth process call
 };
 
 #ifndef CHECKS_FAULT
@@ -65,6 +66,7 @@ struct Checks
   int nanCountdown = -1;
   void* kept[kMaxKept] = {};
   int keptCount = 0;
+  int processCalls = 0;
 };
 
 Checks* Self(const clap_plugin* p)
@@ -176,6 +178,11 @@ void EchoControllers(const clap_process* process)
 clap_process_status Process(const clap_plugin* p, const clap_process* process)
 {
   Checks* self = Self(p);
+  if (kFault == Fault::HangsInProcess && ++self->processCalls == 5) {
+    volatile bool waiting = true;  // for a voice that never comes
+    while (waiting) {
+    }
+  }
   float** out = process->audio_outputs[0].data32;
   const uint32_t frames = process->frames_count;
   const uint32_t count = process->in_events->size(process->in_events);

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "tools/validate/SanitizerReports.h"
-#include "tools/validate/TestIsolation.h"
-
 namespace validate {
 
 const std::vector<ClapTestEntry>& AllClapTests()
@@ -37,57 +34,31 @@ void CheckBenchFaults(ClapBench& bench, Verdict& verdict)
 
 namespace {
 
-// The isolation runs the VST battery's entries; the CLAP test about to run is
-// handed over through these (a forked child sees them as they were).
-const ClapTestEntry* currentTest = nullptr;
-ClapTestContext* currentContext = nullptr;
+// The plugin the battery runs on; a forked child sees it as it was.
+std::string clapPath;
 
-TestResult RunCurrent(TestContext&)
+// The shared run hands each test over by name, with its level and seed stream.
+TestResult RunClapTest(TestContext& context)
 {
-  return currentTest->run(*currentContext);
-}
-
-uint32_t TestSeed(uint32_t seed, const char* name)
-{
-  uint32_t hash = 2166136261u;
-  for (const char* p = name; *p; ++p)
-    hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
-  return hash ^ (seed * 2654435761u);
+  const std::vector<ClapTestEntry>& tests = AllClapTests();
+  const auto test = std::find_if(tests.begin(), tests.end(),
+                                 [&](const ClapTestEntry& entry) { return std::string(entry.name) == context.name; });
+  ClapTestContext clap;
+  clap.path = clapPath;
+  clap.level = context.level;
+  clap.random = &context.random;
+  return test->run(clap);
 }
 
 }  // namespace
 
 int RunClapSuite(const ValidateOptions& options, ResultReport* report)
 {
-  WatchSanitizerReports();
-  for (const std::string& wanted : options.only) {
-    const bool known = std::any_of(AllClapTests().begin(), AllClapTests().end(),
-                                   [&](const ClapTestEntry& test) { return wanted == test.name; });
-    if (!known) {
-      TestResult unknown;
-      unknown.name = wanted;
-      unknown.outcome = Outcome::Fail;
-      unknown.detail = "no such test (see --list)";
-      report->Add(unknown);
-    }
-  }
-  for (const ClapTestEntry& test : AllClapTests()) {
-    if (!options.only.empty() && std::find(options.only.begin(), options.only.end(), test.name) == options.only.end())
-      continue;
-    if (std::find(options.skip.begin(), options.skip.end(), test.name) != options.skip.end())
-      continue;
-    std::mt19937 random(TestSeed(options.seed, test.name));
-    ClapTestContext context;
-    context.path = options.pluginPath;
-    context.level = options.level;
-    context.random = &random;
-    currentTest = &test;
-    currentContext = &context;
-    TestContext unused;
-    report->Add(RunIsolated(TestEntry{test.name, RunCurrent}, unused, report));
-  }
-  report->PrintSummary();
-  return report->Count(Outcome::Fail) > 0 ? 1 : 0;
+  clapPath = options.pluginPath;
+  std::vector<TestEntry> tests;
+  for (const ClapTestEntry& test : AllClapTests())
+    tests.push_back(TestEntry{test.name, RunClapTest});
+  return RunBattery(tests, options, nullptr, report);
 }
 
 }  // namespace validate

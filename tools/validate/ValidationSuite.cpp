@@ -146,13 +146,15 @@ TestResult CombineRepeats(const std::vector<TestResult>& runs, uint32_t seed)
   return flaky;
 }
 
-int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultReport* report)
+int RunBattery(const std::vector<TestEntry>& tests, const ValidateOptions& options, VstPluginEntryProc entry,
+               ResultReport* report)
 {
   WatchSanitizerReports();
+  auto named = [&](const std::string& wanted) {
+    return std::any_of(tests.begin(), tests.end(), [&](const TestEntry& test) { return wanted == test.name; });
+  };
   for (const std::string& wanted : options.only) {
-    bool known =
-        std::any_of(AllTests().begin(), AllTests().end(), [&](const TestEntry& test) { return wanted == test.name; });
-    if (!known) {
+    if (!named(wanted)) {
       TestResult unknown;
       unknown.name = wanted;
       unknown.outcome = Outcome::Fail;
@@ -160,7 +162,7 @@ int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultRep
       report->Add(unknown);
     }
   }
-  for (const TestEntry& test : AllTests()) {
+  for (const TestEntry& test : tests) {
     if (!options.only.empty() && std::find(options.only.begin(), options.only.end(), test.name) == options.only.end())
       continue;
     if (std::find(options.skip.begin(), options.skip.end(), test.name) != options.skip.end())
@@ -168,6 +170,7 @@ int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultRep
     std::vector<TestResult> runs;
     for (int run = 0; run < options.repeat; ++run) {
       TestContext context;
+      context.name = test.name;
       context.entry = entry;
       context.level = options.level;
       context.timeLimitSeconds = options.timeLimitSeconds;
@@ -178,6 +181,11 @@ int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultRep
   }
   report->PrintSummary();
   return report->Count(Outcome::Fail) + report->Count(Outcome::Flaky) > 0 ? 1 : 0;
+}
+
+int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultReport* report)
+{
+  return RunBattery(AllTests(), options, entry, report);
 }
 
 }  // namespace validate

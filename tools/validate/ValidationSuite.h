@@ -21,6 +21,7 @@ namespace validate {
 
 struct TestContext
 {
+  const char* name = nullptr;  // the running test's
   VstPluginEntryProc entry = nullptr;
   int level = 5;
   int timeLimitSeconds = kDefaultTimeLimitSeconds;  // before the test counts as hung
@@ -71,6 +72,12 @@ const std::vector<TestEntry>& AllTests();
 // Runs the selected tests against the plugin behind `entry`; answers the
 // process exit status (1 when anything failed).
 int RunSuite(const ValidateOptions& options, VstPluginEntryProc entry, ResultReport* report);
+
+// What every battery shares: --only names that exist, --only and --skip, a
+// seed stream per test, the hang limit, --repeat with flaky verdicts, each run
+// isolated, the summary and the exit status.
+int RunBattery(const std::vector<TestEntry>& tests, const ValidateOptions& options, VstPluginEntryProc entry,
+               ResultReport* report);
 
 // One result for repeats of a test with one seed: the common verdict, or
 // FLAKY with the failure rate and the first failure's findings.
