@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "instrument/TamblorSetup.h"
 #include "tests/clap_plugin/ClapTestHost.h"
 
 #ifdef _WIN32
@@ -23,8 +24,8 @@
 
 namespace {
 const char* const kClapFile = TAMBLOR_CLAP_FILE;
-constexpr clap_id kTune = 2;
-constexpr clap_id kLongDecay = 8;
+constexpr clap_id kTune = TamblorParameters::kTune;
+constexpr clap_id kLongDecay = TamblorParameters::kLongDecay;
 constexpr int kTuneX = 74, kTuneY = 111;             // centre of the TUNE knob
 constexpr int kLongDecayX = 156, kLongDecayY = 288;  // inside the LONG DECAY switch
 
