@@ -4,11 +4,37 @@
 // lets no exception out and calls one member. One file per extension defines
 // its part.
 #include "clap/ClapAbi.h"
-
-class IAudioPluginClap;
+#include "clap/IAudioPluginClap.h"
 
 struct ClapCalls
 {
+  // The thread its table entry names. Runs one host call on the instance
+  // behind a record; failed for a foreign record or when the call throws, so
+  // no exception leaves it.
+  template <typename Result, typename Body>
+  static Result Guarded(const clap_plugin* plugin, Result failed, Body body)
+  {
+    IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
+    if (!plug)
+      return failed;
+    try {
+      return body(*plug);
+    } catch (...) {
+      return failed;
+    }
+  }
+  // Main thread. The same for a call that may raise host requests: they go
+  // out after it (AfterMainCall), not when it throws.
+  template <typename Result, typename Body>
+  static Result GuardedMain(const clap_plugin* plugin, Result failed, Body body)
+  {
+    return Guarded(plugin, failed, [&](IAudioPluginClap& plug) {
+      Result result = body(plug);
+      AfterMainCall(plug);
+      return result;
+    });
+  }
+
   // The record's own functions (IAudioPluginClap.cpp).
   static bool CLAP_ABI Init(const clap_plugin* plugin);
   static void CLAP_ABI Destroy(const clap_plugin* plugin);

@@ -108,21 +108,6 @@ void IAudioPluginClap::GuiIdle()
 
 struct ClapGuiCalls
 {
-  template <typename Result, typename Body>
-  static Result Run(const clap_plugin* plugin, Result failed, Body body)
-  {
-    IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
-    if (!plug)
-      return failed;
-    try {
-      Result result = body(*plug);
-      ClapCalls::AfterMainCall(*plug);
-      return result;
-    } catch (...) {
-      return failed;
-    }
-  }
-
   static bool CLAP_ABI IsApiSupported(const clap_plugin* plugin, const char* api, bool floating)
   {
     return IAudioPluginClap::FromRecord(plugin) && IsOurApi(api, floating);
@@ -137,11 +122,11 @@ struct ClapGuiCalls
   }
   static bool CLAP_ABI Create(const clap_plugin* plugin, const char* api, bool floating)
   {
-    return Run(plugin, false, [&](IAudioPluginClap& plug) { return plug.GuiCreate(api, floating); });
+    return ClapCalls::GuardedMain(plugin, false, [&](IAudioPluginClap& plug) { return plug.GuiCreate(api, floating); });
   }
   static void CLAP_ABI Destroy(const clap_plugin* plugin)
   {
-    Run(plugin, 0, [](IAudioPluginClap& plug) {
+    ClapCalls::GuardedMain(plugin, 0, [](IAudioPluginClap& plug) {
       plug.GuiDestroy();
       return 0;
     });
@@ -166,7 +151,7 @@ struct ClapGuiCalls
   }
   static bool CLAP_ABI SetParent(const clap_plugin* plugin, const clap_window* window)
   {
-    return Run(plugin, false, [&](IAudioPluginClap& plug) { return plug.GuiSetParent(window); });
+    return ClapCalls::GuardedMain(plugin, false, [&](IAudioPluginClap& plug) { return plug.GuiSetParent(window); });
   }
   static bool CLAP_ABI SetTransient(const clap_plugin*, const clap_window*) { return false; }
   static void CLAP_ABI SuggestTitle(const clap_plugin*, const char*) {}
@@ -180,7 +165,7 @@ struct ClapGuiCalls
 
   static void CLAP_ABI OnTimer(const clap_plugin* plugin, clap_id timer)
   {
-    Run(plugin, 0, [&](IAudioPluginClap& plug) {
+    ClapCalls::GuardedMain(plugin, 0, [&](IAudioPluginClap& plug) {
       if (timer == plug.editorTimer)
         plug.GuiIdle();
       return 0;
@@ -188,7 +173,7 @@ struct ClapGuiCalls
   }
   static void CLAP_ABI OnDescriptor(const clap_plugin* plugin, int descriptor, clap_posix_fd_flags)
   {
-    Run(plugin, 0, [&](IAudioPluginClap& plug) {
+    ClapCalls::GuardedMain(plugin, 0, [&](IAudioPluginClap& plug) {
       if (descriptor == plug.editorDescriptor)
         plug.GuiIdle();
       return 0;

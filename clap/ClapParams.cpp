@@ -71,21 +71,6 @@ bool IAudioPluginClap::TextToValue(clap_id id, const char* text, double* value)
 }
 
 namespace {
-template <typename Result, typename Body>
-Result OnInstance(const clap_plugin* plugin, Result failed, Body body)
-{
-  IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
-  if (!plug)
-    return failed;
-  try {
-    Result result = body(*plug);
-    ClapCalls::AfterMainCall(*plug);
-    return result;
-  } catch (...) {
-    return failed;
-  }
-}
-
 uint32_t CLAP_ABI Count(const clap_plugin* plugin)
 {
   IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
@@ -97,31 +82,29 @@ struct ClapParamCalls
 {
   static bool CLAP_ABI Info(const clap_plugin* plugin, uint32_t index, clap_param_info* info)
   {
-    return OnInstance(plugin, false, [&](IAudioPluginClap& plug) { return plug.ParamInfo(index, info); });
+    return ClapCalls::GuardedMain(plugin, false, [&](IAudioPluginClap& plug) { return plug.ParamInfo(index, info); });
   }
   static bool CLAP_ABI Value(const clap_plugin* plugin, clap_id id, double* value)
   {
-    return OnInstance(plugin, false, [&](IAudioPluginClap& plug) { return plug.ParamValue(id, value); });
+    return ClapCalls::GuardedMain(plugin, false, [&](IAudioPluginClap& plug) { return plug.ParamValue(id, value); });
   }
   static bool CLAP_ABI ToText(const clap_plugin* plugin, clap_id id, double value, char* out, uint32_t capacity)
   {
-    return OnInstance(plugin, false,
-                      [&](IAudioPluginClap& plug) { return plug.ValueToText(id, value, out, capacity); });
+    return ClapCalls::GuardedMain(plugin, false,
+                                  [&](IAudioPluginClap& plug) { return plug.ValueToText(id, value, out, capacity); });
   }
   static bool CLAP_ABI FromText(const clap_plugin* plugin, clap_id id, const char* text, double* value)
   {
-    return OnInstance(plugin, false, [&](IAudioPluginClap& plug) { return plug.TextToValue(id, text, value); });
+    return ClapCalls::GuardedMain(plugin, false,
+                                  [&](IAudioPluginClap& plug) { return plug.TextToValue(id, text, value); });
   }
   // Audio thread while active: no host request follows it there.
   static void CLAP_ABI Flush(const clap_plugin* plugin, const clap_input_events* in, const clap_output_events* out)
   {
-    IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
-    if (!plug)
-      return;
-    try {
-      plug->Flush(in, out);
-    } catch (...) {
-    }
+    ClapCalls::Guarded(plugin, 0, [&](IAudioPluginClap& plug) {
+      plug.Flush(in, out);
+      return 0;
+    });
   }
 };
 

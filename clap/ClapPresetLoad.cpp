@@ -84,16 +84,8 @@ struct ClapPresetCalls
 {
   static bool CLAP_ABI FromLocation(const clap_plugin* plugin, uint32_t kind, const char* location, const char* loadKey)
   {
-    IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
-    if (!plug)
-      return false;
-    try {
-      const bool loaded = plug->LoadPreset(kind, location, loadKey);
-      ClapCalls::AfterMainCall(*plug);
-      return loaded;
-    } catch (...) {
-      return false;
-    }
+    return ClapCalls::GuardedMain(plugin, false,
+                                  [&](IAudioPluginClap& plug) { return plug.LoadPreset(kind, location, loadKey); });
   }
 };
 

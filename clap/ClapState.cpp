@@ -84,27 +84,13 @@ bool IAudioPluginClap::LoadStateFrom(const clap_istream* stream)
 
 struct ClapStateCalls
 {
-  template <typename Stream>
-  static bool Run(const clap_plugin* plugin, const Stream* stream, bool (IAudioPluginClap::*member)(const Stream*))
-  {
-    IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
-    if (!plug)
-      return false;
-    try {
-      const bool ok = (plug->*member)(stream);
-      ClapCalls::AfterMainCall(*plug);
-      return ok;
-    } catch (...) {
-      return false;
-    }
-  }
   static bool CLAP_ABI Save(const clap_plugin* plugin, const clap_ostream* stream)
   {
-    return Run(plugin, stream, &IAudioPluginClap::SaveStateTo);
+    return ClapCalls::GuardedMain(plugin, false, [&](IAudioPluginClap& plug) { return plug.SaveStateTo(stream); });
   }
   static bool CLAP_ABI Load(const clap_plugin* plugin, const clap_istream* stream)
   {
-    return Run(plugin, stream, &IAudioPluginClap::LoadStateFrom);
+    return ClapCalls::GuardedMain(plugin, false, [&](IAudioPluginClap& plug) { return plug.LoadStateFrom(stream); });
   }
 };
 

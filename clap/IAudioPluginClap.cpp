@@ -252,22 +252,6 @@ bool IAudioPluginClap::OnWalkingThread() const
 
 // The record's functions ----------------------------------------------------------
 
-namespace {
-// Runs one host call on an instance; no exception leaves it.
-template <typename Result, typename Body>
-Result Call(const clap_plugin* plugin, Result failed, Body body)
-{
-  IAudioPluginClap* plug = IAudioPluginClap::FromRecord(plugin);
-  if (!plug)
-    return failed;
-  try {
-    return body(*plug);
-  } catch (...) {
-    return failed;
-  }
-}
-}  // namespace
-
 void ClapCalls::AfterMainCall(IAudioPluginClap& plug)
 {
   plug.SendPendingHostRequests();
@@ -275,12 +259,12 @@ void ClapCalls::AfterMainCall(IAudioPluginClap& plug)
 
 bool CLAP_ABI ClapCalls::Init(const clap_plugin* plugin)
 {
-  return Call(plugin, false, [](IAudioPluginClap& plug) { return plug.Init(); });
+  return Guarded(plugin, false, [](IAudioPluginClap& plug) { return plug.Init(); });
 }
 
 void CLAP_ABI ClapCalls::Destroy(const clap_plugin* plugin)
 {
-  Call(plugin, 0, [](IAudioPluginClap& plug) {
+  Guarded(plugin, 0, [](IAudioPluginClap& plug) {
     if (plug.guiCreated)
       plug.GuiDestroy();
     // An editor working on threads of its own stops them while the instance
@@ -297,12 +281,12 @@ void CLAP_ABI ClapCalls::Destroy(const clap_plugin* plugin)
 
 bool CLAP_ABI ClapCalls::Activate(const clap_plugin* plugin, double rate, uint32_t minFrames, uint32_t maxFrames)
 {
-  return Call(plugin, false, [&](IAudioPluginClap& plug) { return plug.Activate(rate, minFrames, maxFrames); });
+  return Guarded(plugin, false, [&](IAudioPluginClap& plug) { return plug.Activate(rate, minFrames, maxFrames); });
 }
 
 void CLAP_ABI ClapCalls::Deactivate(const clap_plugin* plugin)
 {
-  Call(plugin, 0, [](IAudioPluginClap& plug) {
+  Guarded(plugin, 0, [](IAudioPluginClap& plug) {
     plug.Deactivate();
     return 0;
   });
@@ -310,12 +294,12 @@ void CLAP_ABI ClapCalls::Deactivate(const clap_plugin* plugin)
 
 bool CLAP_ABI ClapCalls::StartProcessing(const clap_plugin* plugin)
 {
-  return Call(plugin, false, [](IAudioPluginClap& plug) { return plug.StartProcessing(); });
+  return Guarded(plugin, false, [](IAudioPluginClap& plug) { return plug.StartProcessing(); });
 }
 
 void CLAP_ABI ClapCalls::StopProcessing(const clap_plugin* plugin)
 {
-  Call(plugin, 0, [](IAudioPluginClap& plug) {
+  Guarded(plugin, 0, [](IAudioPluginClap& plug) {
     plug.StopProcessing();
     return 0;
   });
@@ -323,7 +307,7 @@ void CLAP_ABI ClapCalls::StopProcessing(const clap_plugin* plugin)
 
 void CLAP_ABI ClapCalls::Reset(const clap_plugin* plugin)
 {
-  Call(plugin, 0, [](IAudioPluginClap& plug) {
+  Guarded(plugin, 0, [](IAudioPluginClap& plug) {
     plug.Reset();
     return 0;
   });
@@ -331,18 +315,18 @@ void CLAP_ABI ClapCalls::Reset(const clap_plugin* plugin)
 
 clap_process_status CLAP_ABI ClapCalls::Process(const clap_plugin* plugin, const clap_process* process)
 {
-  return Call(plugin, static_cast<clap_process_status>(CLAP_PROCESS_ERROR),
-              [&](IAudioPluginClap& plug) { return plug.Process(process); });
+  return Guarded(plugin, static_cast<clap_process_status>(CLAP_PROCESS_ERROR),
+                 [&](IAudioPluginClap& plug) { return plug.Process(process); });
 }
 
 const void* CLAP_ABI ClapCalls::GetExtension(const clap_plugin* plugin, const char* id)
 {
-  return Call(plugin, static_cast<const void*>(nullptr), [&](IAudioPluginClap& plug) { return plug.Extension(id); });
+  return Guarded(plugin, static_cast<const void*>(nullptr), [&](IAudioPluginClap& plug) { return plug.Extension(id); });
 }
 
 void CLAP_ABI ClapCalls::OnMainThread(const clap_plugin* plugin)
 {
-  Call(plugin, 0, [](IAudioPluginClap& plug) {
+  Guarded(plugin, 0, [](IAudioPluginClap& plug) {
     AfterMainCall(plug);
     return 0;
   });

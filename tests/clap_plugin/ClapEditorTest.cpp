@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "instrument/TamblorSetup.h"
 #include "tests/clap_plugin/ClapTestHost.h"
 
 #ifdef _WIN32
@@ -19,12 +20,14 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+
+#include "tests/support/X11HostWindow.h"
 #endif
 
 namespace {
 const char* const kClapFile = TAMBLOR_CLAP_FILE;
-constexpr clap_id kTune = 2;
-constexpr clap_id kLongDecay = 8;
+constexpr clap_id kTune = TamblorParameters::kTune;
+constexpr clap_id kLongDecay = TamblorParameters::kLongDecay;
 constexpr int kTuneX = 74, kTuneY = 111;             // centre of the TUNE knob
 constexpr int kLongDecayX = 156, kLongDecayY = 288;  // inside the LONG DECAY switch
 
@@ -254,15 +257,7 @@ clap_window ClapEditor::Window(uintptr_t w)
 }
 uintptr_t ClapEditor::MakeParent()
 {
-  ::Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 30, 400, 560, 0, 0, 0);
-  XSelectInput(display, w, StructureNotifyMask);
-  XMapWindow(display, w);
-  for (;;) {
-    XEvent e;
-    XNextEvent(display, &e);
-    if (e.type == MapNotify && e.xmap.window == w)
-      return w;
-  }
+  return MapHostWindow(display, 40, 30);
 }
 void ClapEditor::DestroyParent()
 {
@@ -292,31 +287,23 @@ void ClapEditor::PumpPlatform()
     XFree(children);
   return child;
 }
-void MovePointer(Display* display, ::Window w, int x, int y)
-{
-  int rx = 0, ry = 0;
-  ::Window ignored;
-  XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &rx, &ry, &ignored);
-  XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, CurrentTime);
-  XSync(display, False);
-}
 void ClapEditor::Drag(int x, int y, int dy)
 {
   const ::Window child = EditorWindowOf(display, parent);
-  MovePointer(display, child, x, y);
+  MovePointerTo(display, child, x, y);
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XSync(display, False);
   RunMainLoop(50);
-  MovePointer(display, child, x, y - dy / 2);
+  MovePointerTo(display, child, x, y - dy / 2);
   RunMainLoop(50);
-  MovePointer(display, child, x, y - dy);
+  MovePointerTo(display, child, x, y - dy);
   RunMainLoop(50);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XSync(display, False);
 }
 void ClapEditor::Click(int x, int y)
 {
-  MovePointer(display, EditorWindowOf(display, parent), x, y);
+  MovePointerTo(display, EditorWindowOf(display, parent), x, y);
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XSync(display, False);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "instrument/TamblorSetup.h"
 #include "tests/clap_plugin/ClapTestHost.h"
 #include "tools/hostkit/Plugin.h"
 #include "tools/hostkit/PresetFile.h"
@@ -25,22 +26,8 @@ const char* const kPresetDir = TAMBLOR_PRESET_DIR;
 constexpr double kRate = 48000.0;
 constexpr uint32_t kBlock = 256;
 
-enum Param : clap_id
-{
-  kLevel = 0,
-  kTone,
-  kTune,
-  kFine,
-  kDecay,
-  kAccent,
-  kMidiTune,
-  kMidiAccent,
-  kLongDecay,
-  kMidiLearn,
-  kMidiClear,
-};
-
-class ClapPlugin : public ::testing::Test
+// The parameter names (kLevel, kTune, ...) come from the instrument's list.
+class ClapPlugin : public ::testing::Test, protected TamblorParameters
 {
 protected:
   void SetUp() override
@@ -94,7 +81,7 @@ protected:
   std::vector<std::string> AllTexts()
   {
     std::vector<std::string> texts;
-    for (clap_id id = 0; id <= kMidiClear; ++id)
+    for (clap_id id = 0; id < clap_id(kParameterCount); ++id)
       texts.push_back(Text(id, Value(id)));
     return texts;
   }
@@ -303,24 +290,25 @@ TEST_F(ClapPlugin, ParametersHaveTheVstBuildsNamesRangesAndSteps)
 {
   struct Row
   {
-    const char* name;
+    clap_id id;
     double min, max, defaultValue;
     bool stepped;
   };
   const Row rows[] = {
-      {"Level", 0, 1, 0.5, false},   {"Tone", 0, 1, 0.5, false},     {"Tune", -12, 12, 0, true},
-      {"Fine", -100, 100, 0, true},  {"Decay", 0, 1, 0.5, false},    {"Accent", 0, 1, 0.5, false},
-      {"MIDI Tune", 0, 1, 0, true},  {"MIDI Accent", 0, 1, 0, true}, {"Long Decay", 0, 1, 0, true},
-      {"MIDI Learn", 0, 1, 0, true}, {"MIDI Clear", 0, 1, 0, true},
+      {kLevel, 0, 1, 0.5, false},  {kTone, 0, 1, 0.5, false},    {kTune, -12, 12, 0, true},
+      {kFine, -100, 100, 0, true}, {kDecay, 0, 1, 0.5, false},   {kAccent, 0, 1, 0.5, false},
+      {kMidiTune, 0, 1, 0, true},  {kMidiAccent, 0, 1, 0, true}, {kLongDecay, 0, 1, 0, true},
+      {kMidiLearn, 0, 1, 0, true}, {kMidiClear, 0, 1, 0, true},
   };
+  static_assert(sizeof rows / sizeof rows[0] == kParameterCount, "an expected range for every parameter");
   std::unique_ptr<hostkit::Plugin> vst = LoadVst();
   ASSERT_TRUE(vst);
-  ASSERT_EQ(params->count(host.Plugin()), 11u);
-  for (uint32_t i = 0; i < 11; ++i) {
+  ASSERT_EQ(params->count(host.Plugin()), uint32_t(kParameterCount));
+  for (uint32_t i = 0; i < kParameterCount; ++i) {
     clap_param_info info;
     ASSERT_TRUE(params->get_info(host.Plugin(), i, &info));
-    EXPECT_EQ(info.id, i);
-    EXPECT_STREQ(info.name, rows[i].name);
+    EXPECT_EQ(info.id, rows[i].id);
+    EXPECT_STREQ(info.name, kTamblorParameterList[i].name);
     EXPECT_EQ(std::string(info.name), vst->ParameterName(static_cast<int>(i)));
     EXPECT_EQ(info.min_value, rows[i].min) << info.name;
     EXPECT_EQ(info.max_value, rows[i].max) << info.name;
@@ -329,7 +317,7 @@ TEST_F(ClapPlugin, ParametersHaveTheVstBuildsNamesRangesAndSteps)
     EXPECT_TRUE(info.flags & CLAP_PARAM_IS_AUTOMATABLE) << info.name;
   }
   clap_param_info info;
-  EXPECT_FALSE(params->get_info(host.Plugin(), 11, &info));
+  EXPECT_FALSE(params->get_info(host.Plugin(), kParameterCount, &info));
 }
 
 TEST_F(ClapPlugin, TypedTextAndDisplayTextFollowTheVstBuildsRules)

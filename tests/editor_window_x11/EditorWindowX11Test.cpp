@@ -35,6 +35,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "tests/support/X11HostWindow.h"
+
 namespace {
 constexpr int kTuneX = 74, kTuneY = 111;     // centre of the TUNE knob
 constexpr int kLevelX = 262, kLevelY = 201;  // centre of the LEVEL knob
@@ -107,18 +109,7 @@ protected:
     XSync(display, False);
   }
 
-  Window MakeParent(int x, int y)
-  {
-    Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, 400, 560, 0, 0, 0);
-    XSelectInput(display, w, StructureNotifyMask | KeyPressMask);
-    XMapWindow(display, w);
-    for (;;) {
-      XEvent e;
-      XNextEvent(display, &e);
-      if (e.type == MapNotify && e.xmap.window == w)
-        return w;
-    }
-  }
+  Window MakeParent(int x, int y) { return MapHostWindow(display, x, y, KeyPressMask); }
 
   // effEditIdle as a host's GUI thread sends it, until every control is
   // painted (a frame is due once per 40 ms); gives up after a few seconds.
@@ -138,14 +129,7 @@ protected:
   }
 
   // Real input: the server moves the pointer and presses buttons as a user would.
-  void MoveTo(Window w, int x, int y)
-  {
-    int rx = 0, ry = 0;
-    Window ignored;
-    XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &rx, &ry, &ignored);
-    XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, CurrentTime);
-    XSync(display, False);
-  }
+  void MoveTo(Window w, int x, int y) { MovePointerTo(display, w, x, y); }
   void Button(unsigned int button, bool down)
   {
     XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);

@@ -7,11 +7,11 @@
 #include "tools/host/ClapCommands.h"
 #include "tools/host/ClapSession.h"
 #include "tools/host/Commands.h"
-#include "tools/host/DemoPattern.h"
 #include "tools/host/PluginSession.h"
+#include "tools/host/RenderScore.h"
+#include "tools/host/SetBitNames.h"
 #include "tools/hostkit/AtomicFile.h"
 #include "tools/hostkit/ClapRenderer.h"
-#include "tools/hostkit/MidiFile.h"
 #include "tools/hostkit/WavFile.h"
 
 namespace {
@@ -23,40 +23,23 @@ std::string Text(const char* text)
 
 std::string ParameterFlags(uint32_t flags)
 {
-  static const struct
-  {
-    uint32_t bit;
-    const char* name;
-  } kNames[] = {{CLAP_PARAM_IS_STEPPED, "stepped"},
-                {CLAP_PARAM_IS_PERIODIC, "periodic"},
-                {CLAP_PARAM_IS_HIDDEN, "hidden"},
-                {CLAP_PARAM_IS_READONLY, "readonly"},
-                {CLAP_PARAM_IS_BYPASS, "bypass"},
-                {CLAP_PARAM_IS_AUTOMATABLE, "automatable"},
-                {CLAP_PARAM_IS_MODULATABLE, "modulatable"},
-                {CLAP_PARAM_REQUIRES_PROCESS, "requires-process"},
-                {CLAP_PARAM_IS_ENUM, "enum"}};
-  std::string text;
-  for (const auto& entry : kNames)
-    if (flags & entry.bit)
-      text += (text.empty() ? "" : " ") + std::string(entry.name);
-  return text;
+  return SetBitNames(flags, {{CLAP_PARAM_IS_STEPPED, "stepped"},
+                             {CLAP_PARAM_IS_PERIODIC, "periodic"},
+                             {CLAP_PARAM_IS_HIDDEN, "hidden"},
+                             {CLAP_PARAM_IS_READONLY, "readonly"},
+                             {CLAP_PARAM_IS_BYPASS, "bypass"},
+                             {CLAP_PARAM_IS_AUTOMATABLE, "automatable"},
+                             {CLAP_PARAM_IS_MODULATABLE, "modulatable"},
+                             {CLAP_PARAM_REQUIRES_PROCESS, "requires-process"},
+                             {CLAP_PARAM_IS_ENUM, "enum"}});
 }
 
 std::string Dialects(uint32_t dialects)
 {
-  static const struct
-  {
-    uint32_t bit;
-    const char* name;
-  } kNames[] = {{CLAP_NOTE_DIALECT_CLAP, "clap"},
-                {CLAP_NOTE_DIALECT_MIDI, "midi"},
-                {CLAP_NOTE_DIALECT_MIDI_MPE, "midi-mpe"},
-                {CLAP_NOTE_DIALECT_MIDI2, "midi2"}};
-  std::string text;
-  for (const auto& entry : kNames)
-    if (dialects & entry.bit)
-      text += (text.empty() ? "" : " ") + std::string(entry.name);
+  const std::string text = SetBitNames(dialects, {{CLAP_NOTE_DIALECT_CLAP, "clap"},
+                                                  {CLAP_NOTE_DIALECT_MIDI, "midi"},
+                                                  {CLAP_NOTE_DIALECT_MIDI_MPE, "midi-mpe"},
+                                                  {CLAP_NOTE_DIALECT_MIDI2, "midi2"}});
   return text.empty() ? "none" : text;
 }
 
@@ -145,12 +128,9 @@ int RunClapInfo(const HostOptions& options)
 
 int RunClapRender(const HostOptions& options)
 {
-  hostkit::MidiFile song;
-  std::string error;
-  if (!options.demo && !hostkit::ReadMidiFile(options.midiPath, &song, &error)) {
-    ReportError(error);
+  RenderScore score(options);
+  if (!score.ReadSong())
     return 1;
-  }
   std::unique_ptr<hostkit::ClapPlugin> plugin = OpenClapSession(options);
   if (!plugin)
     return 1;
@@ -159,52 +139,21 @@ int RunClapRender(const HostOptions& options)
     ReportError("the plugin's main output has " + std::to_string(channels) + " channels; 1 to 64 can be written");
     return 1;
   }
-  std::vector<hostkit::TimelineEvent> events;
-  hostkit::TempoMap demoTempo(480);
+  score.LayOut([&](const std::string& name) { return plugin->FindParameter(name); });
   hostkit::ClapRenderSettings settings;
-  double seconds;
-  if (options.demo) {
-    std::vector<std::string> skipped;
-    events = BuildDemoPattern([&](const std::string& name) { return plugin->FindParameter(name); }, options.sampleRate,
-                              &skipped);
-    demoTempo.AddTempoChange(0, uint32_t(60e6 / kDemoTempo));
-    settings.tempo = &demoTempo;
-    seconds = kDemoSeconds;
-  } else {
-    hostkit::AppendMidiFileEvents(song, options.sampleRate, &events);
-    hostkit::SortTimeline(&events);
-    settings.tempo = &song.tempoMap;
-    seconds = song.lengthSeconds + options.tailSeconds;
-  }
-  if (options.lengthSeconds >= 0.0)
-    seconds = options.lengthSeconds;
-  settings.base.totalFrames = int64_t(std::llround(seconds * options.sampleRate));
-  settings.base.blockSizes = options.blockSizes;
-  settings.base.doublePrecision = options.doublePrecision;
-  settings.base.noiseFill = options.noiseFill;
-  settings.base.processLevel = options.realtime ? kVstProcessLevelRealtime : kVstProcessLevelOffline;
+  settings.base = score.Settings();
+  settings.tempo = &score.Tempo();
   settings.notes = options.noteDialect == "clap"   ? hostkit::ClapNoteDialect::Clap
                    : options.noteDialect == "midi" ? hostkit::ClapNoteDialect::Midi
                                                    : hostkit::ClapNoteDialect::Preferred;
 
   hostkit::WavFileWriter wav;
-  if (!wav.Open(options.filePath, int(channels), options.sampleRate, options.format, &error)) {
-    ReportError(error);
-    return 1;
-  }
-  hostkit::RenderSink sink = [&wav](const float* const* floats, const double* const* doubles, int frames) {
-    return floats ? wav.WriteFloat(floats, frames) : wav.WriteDouble(doubles, frames);
-  };
   hostkit::ClapRenderer renderer;
-  if (!renderer.Run(*plugin, options.sampleRate, events, settings, sink, &error)) {
-    wav.Abort();
-    ReportError(error);
+  const WavRender render = [&](const hostkit::RenderSink& sink, std::string* error) {
+    return renderer.Run(*plugin, options.sampleRate, score.Events(), settings, sink, error);
+  };
+  if (!RenderToWav(options, int(channels), render, &wav))
     return 1;
-  }
-  if (!wav.Commit(&error)) {
-    ReportError(error);
-    return 1;
-  }
   if (!renderer.OutputEvents().FirstFault().empty())
     ReportWarning("the plugin's output events broke a rule: " + renderer.OutputEvents().FirstFault());
   ReportClapViolations(*plugin);
@@ -229,9 +178,7 @@ int RunClapSave(const HostOptions& options)
 
 int RunClapLoad(const HostOptions& options)
 {
-  HostOptions withLoad = options;
-  withLoad.actions.insert(withLoad.actions.begin(), StateAction{StateAction::LoadPreset, options.filePath, ""});
-  std::unique_ptr<hostkit::ClapPlugin> plugin = OpenClapSession(withLoad);
+  std::unique_ptr<hostkit::ClapPlugin> plugin = OpenClapSession(WithFileLoadedFirst(options));
   if (!plugin)
     return 1;
   std::printf("loaded %s\n", options.filePath.c_str());

@@ -4,13 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/hostkit/Failure.h"
+
 namespace {
 
-bool Fail(std::string* error, const std::string& what)
-{
-  *error = what;
-  return false;
-}
+using hostkit::Fail;
 
 bool ParseInteger(const std::string& text, long minimum, long maximum, long* out)
 {

@@ -3,6 +3,7 @@
 
 #include "tools/host/Commands.h"
 #include "tools/host/PluginSession.h"
+#include "tools/host/SetBitNames.h"
 #include "tools/hostkit/PresetTransfer.h"
 
 namespace {
@@ -11,19 +12,13 @@ constexpr int kProgramsListed = 128;
 
 std::string FlagNames(int32_t flags)
 {
-  static const struct
-  {
-    int32_t bit;
-    const char* name;
-  } kNames[] = {
-      {effFlagsHasEditor, "editor"},         {effFlagsCanMono, "mono"},  {effFlagsCanReplacing, "replacing"},
-      {effFlagsProgramChunks, "chunks"},     {effFlagsIsSynth, "synth"}, {effFlagsNoSoundInStop, "no-sound-in-stop"},
-      {effFlagsCanDoubleReplacing, "double"}};
-  std::string text;
-  for (const auto& entry : kNames)
-    if (flags & entry.bit)
-      text += (text.empty() ? "" : " ") + std::string(entry.name);
-  return text;
+  return SetBitNames(uint32_t(flags), {{effFlagsHasEditor, "editor"},
+                                       {effFlagsCanMono, "mono"},
+                                       {effFlagsCanReplacing, "replacing"},
+                                       {effFlagsProgramChunks, "chunks"},
+                                       {effFlagsIsSynth, "synth"},
+                                       {effFlagsNoSoundInStop, "no-sound-in-stop"},
+                                       {effFlagsCanDoubleReplacing, "double"}});
 }
 
 const char* CategoryName(int32_t category)

@@ -3,9 +3,8 @@
 #include <string>
 
 #include "tools/host/Commands.h"
-#include "tools/host/DemoPattern.h"
 #include "tools/host/PluginSession.h"
-#include "tools/hostkit/MidiFile.h"
+#include "tools/host/RenderScore.h"
 #include "tools/hostkit/Renderer.h"
 #include "tools/hostkit/WavFile.h"
 
@@ -36,15 +35,33 @@ void PrintRenderSummary(const HostOptions& options, const hostkit::WavFileWriter
                   " NaN or infinite samples (written as 0)");
 }
 
+bool RenderToWav(const HostOptions& options, int channels, const WavRender& render, hostkit::WavFileWriter* wav)
+{
+  std::string error;
+  if (!wav->Open(options.filePath, channels, options.sampleRate, options.format, &error)) {
+    ReportError(error);
+    return false;
+  }
+  hostkit::RenderSink sink = [wav](const float* const* floats, const double* const* doubles, int frames) {
+    return floats ? wav->WriteFloat(floats, frames) : wav->WriteDouble(doubles, frames);
+  };
+  if (!render(sink, &error)) {
+    wav->Abort();
+    ReportError(error);
+    return false;
+  }
+  if (!wav->Commit(&error)) {
+    ReportError(error);
+    return false;
+  }
+  return true;
+}
+
 int RunRender(const HostOptions& options)
 {
-  // Read the score before touching the plugin: a damaged file fails fast and writes nothing.
-  hostkit::MidiFile song;
-  std::string error;
-  if (!options.demo && !hostkit::ReadMidiFile(options.midiPath, &song, &error)) {
-    ReportError(error);
+  RenderScore score(options);
+  if (!score.ReadSong())
     return 1;
-  }
   std::unique_ptr<hostkit::Plugin> plugin = OpenPluginSession(options);
   if (!plugin)
     return 1;
@@ -53,58 +70,22 @@ int RunRender(const HostOptions& options)
     ReportError("the plugin has " + std::to_string(channels) + " outputs; 1 to 64 can be written");
     return 1;
   }
-
-  std::vector<hostkit::TimelineEvent> events;
-  hostkit::TempoMap demoTempo(480);
-  double seconds;
-  if (options.demo) {
-    std::vector<std::string> skipped;
-    events = BuildDemoPattern([&](const std::string& name) { return plugin->FindParameter(name); }, options.sampleRate,
-                              &skipped);
-    std::string names;
-    for (const std::string& name : skipped)
-      names += (names.empty() ? "\"" : ", \"") + name + "\"";
-    if (!names.empty())
-      ReportWarning("demo: the plugin has no parameter " + names + "; those changes are skipped");
-    demoTempo.AddTempoChange(0, uint32_t(60e6 / kDemoTempo));
-    plugin->Host().SetTempoMap(&demoTempo);
-    seconds = kDemoSeconds;
-  } else {
-    hostkit::AppendMidiFileEvents(song, options.sampleRate, &events);
-    hostkit::SortTimeline(&events);
-    plugin->Host().SetTempoMap(&song.tempoMap);
-    seconds = song.lengthSeconds + options.tailSeconds;
-  }
-  if (options.lengthSeconds >= 0.0)
-    seconds = options.lengthSeconds;
-
-  hostkit::RenderSettings settings;
-  settings.totalFrames = int64_t(std::llround(seconds * options.sampleRate));
-  settings.blockSizes = options.blockSizes;
-  settings.doublePrecision = options.doublePrecision;
-  settings.noiseFill = options.noiseFill;
-  settings.processLevel = options.realtime ? kVstProcessLevelRealtime : kVstProcessLevelOffline;
+  std::string names;
+  for (const std::string& name : score.LayOut([&](const std::string& name) { return plugin->FindParameter(name); }))
+    names += (names.empty() ? "\"" : ", \"") + name + "\"";
+  if (!names.empty())
+    ReportWarning("demo: the plugin has no parameter " + names + "; those changes are skipped");
 
   hostkit::WavFileWriter wav;
-  if (!wav.Open(options.filePath, channels, options.sampleRate, options.format, &error)) {
-    ReportError(error);
-    return 1;
-  }
-  hostkit::RenderSink sink = [&wav](const float* const* floats, const double* const* doubles, int frames) {
-    return floats ? wav.WriteFloat(floats, frames) : wav.WriteDouble(doubles, frames);
+  const WavRender render = [&](const hostkit::RenderSink& sink, std::string* error) {
+    plugin->Host().SetTempoMap(&score.Tempo());
+    hostkit::Renderer renderer;
+    const bool rendered = renderer.Run(*plugin, score.Events(), score.Settings(), sink, error);
+    plugin->Host().SetTempoMap(nullptr);
+    return rendered;
   };
-  hostkit::Renderer renderer;
-  const bool rendered = renderer.Run(*plugin, events, settings, sink, &error);
-  plugin->Host().SetTempoMap(nullptr);
-  if (!rendered) {
-    wav.Abort();
-    ReportError(error);
+  if (!RenderToWav(options, channels, render, &wav))
     return 1;
-  }
-  if (!wav.Commit(&error)) {
-    ReportError(error);
-    return 1;
-  }
   PrintRenderSummary(options, wav, channels);
   return 0;
 }

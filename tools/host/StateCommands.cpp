@@ -57,11 +57,16 @@ int RunSave(const HostOptions& options)
   return 0;
 }
 
-int RunLoad(const HostOptions& options)
+HostOptions WithFileLoadedFirst(const HostOptions& options)
 {
   HostOptions withLoad = options;
   withLoad.actions.insert(withLoad.actions.begin(), StateAction{StateAction::LoadPreset, options.filePath, ""});
-  std::unique_ptr<hostkit::Plugin> plugin = OpenPluginSession(withLoad);
+  return withLoad;
+}
+
+int RunLoad(const HostOptions& options)
+{
+  std::unique_ptr<hostkit::Plugin> plugin = OpenPluginSession(WithFileLoadedFirst(options));
   if (!plugin)
     return 1;
   std::printf("loaded %s\n", options.filePath.c_str());

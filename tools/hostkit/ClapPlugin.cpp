@@ -3,16 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/hostkit/Failure.h"
+
 namespace hostkit {
 
 namespace {
-
-bool Fail(std::string* error, const std::string& what)
-{
-  if (error)
-    *error = what;
-  return false;
-}
 
 std::string Lower(std::string text)
 {

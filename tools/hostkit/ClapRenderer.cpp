@@ -5,19 +5,14 @@
 #include <cstring>
 #include <thread>
 
+#include "tools/hostkit/Failure.h"
+
 namespace hostkit {
 
 namespace {
 
 constexpr uint32_t kMaxChannels = 256;
 constexpr int kMaxBlockFrames = 1 << 20;
-
-bool Fail(std::string* error, const std::string& what)
-{
-  if (error)
-    *error = what;
-  return false;
-}
 
 clap_event_transport Transport(const TempoMap* tempo, int64_t frame, double sampleRate)
 {

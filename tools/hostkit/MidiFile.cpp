@@ -4,6 +4,7 @@
 
 #include "tools/hostkit/AtomicFile.h"
 #include "tools/hostkit/ByteOrder.h"
+#include "tools/hostkit/Failure.h"
 
 namespace hostkit {
 
@@ -135,13 +136,6 @@ private:
   int track;
   uint64_t trackEndTick = 0;
 };
-
-bool Fail(std::string* error, const std::string& what)
-{
-  if (error)
-    *error = what;
-  return false;
-}
 
 }  // namespace
 

@@ -5,19 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/hostkit/Failure.h"
+
 namespace hostkit {
 
 namespace {
 
 constexpr size_t kTextBufferBytes = 4096;
 constexpr size_t kMaxChunkBytes = 256u << 20;
-
-bool Fail(std::string* error, const std::string& what)
-{
-  if (error)
-    *error = what;
-  return false;
-}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b)
 {

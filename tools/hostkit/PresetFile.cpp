@@ -4,6 +4,7 @@
 
 #include "tools/hostkit/AtomicFile.h"
 #include "tools/hostkit/ByteOrder.h"
+#include "tools/hostkit/Failure.h"
 
 namespace hostkit {
 
@@ -13,13 +14,6 @@ constexpr size_t kMaxPresetFileBytes = 256u << 20;
 constexpr size_t kHeaderBytes = 28;  // chunkMagic, byteSize, fxMagic, version, fxID, fxVersion, count
 constexpr size_t kProgramNameBytes = 28;
 constexpr size_t kBankReservedBytes = 128;
-
-bool Fail(std::string* error, const std::string& what)
-{
-  if (error)
-    *error = what;
-  return false;
-}
 
 struct Header
 {

@@ -2,16 +2,11 @@
 
 #include <cstdio>
 
+#include "tools/hostkit/Failure.h"
+
 namespace hostkit {
 
 namespace {
-
-bool Fail(std::string* error, const std::string& what)
-{
-  if (error)
-    *error = what;
-  return false;
-}
 
 void Note(std::string* warning, const std::string& what)
 {

@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tools/hostkit/Failure.h"
+
 namespace hostkit {
 
 namespace {
 
 constexpr int kMaxChannels = 256;
 constexpr int kMaxBlockFrames = 1 << 20;
-
-bool Fail(std::string* error, const std::string& what)
-{
-  if (error)
-    *error = what;
-  return false;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "tools/hostkit/ByteOrder.h"
+#include "tools/hostkit/Failure.h"
 
 namespace hostkit {
 
@@ -21,13 +22,6 @@ double ToDecibels(double linear)
   if (!(linear > 0.0))
     return -std::numeric_limits<double>::infinity();
   return 20.0 * std::log10(linear);
-}
-
-bool Fail(std::string* error, const std::string& what)
-{
-  if (error)
-    *error = what;
-  return false;
 }
 
 }  // namespace
