@@ -87,11 +87,9 @@ TestResult RunClapAudio(ClapTestContext& context)
 {
   Verdict verdict("clap-audio");
   std::string error;
-  std::unique_ptr<ClapBench> probe = context.NewBench(&error);
-  if (!probe) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> probe = context.NewBench(verdict);
+  if (!probe)
     return verdict.Finish("");
-  }
   if (probe->Plugin().AudioPortCount(false) == 0)
     return verdict.Skip("no audio outputs");
   const bool with64 = Supports64(*probe);
@@ -139,12 +137,9 @@ TestResult RunClapAudio(ClapTestContext& context)
 TestResult RunClapProcessAllocations(ClapTestContext& context)
 {
   Verdict verdict("clap-process-allocations");
-  std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   std::string why;
   if (!WatchModuleAllocations(reinterpret_cast<const void*>(bench->Instance()->process), &why))
     return verdict.Skip("allocations cannot be counted here: " + why);

@@ -51,12 +51,9 @@ bool Started(ClapBench& bench, double rate, Verdict& verdict)
 TestResult RunClapNoteTiming(ClapTestContext& context)
 {
   Verdict verdict("clap-note-timing");
-  std::string error;
-  std::unique_ptr<ClapBench> probe = context.NewBench(&error);
-  if (!probe) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> probe = context.NewBench(verdict);
+  if (!probe)
     return verdict.Finish("");
-  }
   if (!probe->IsInstrument() || probe->Plugin().AudioPortCount(true) > 0)
     return verdict.Skip("not an instrument without audio input");
   std::vector<bool> dialects;
@@ -68,12 +65,9 @@ TestResult RunClapNoteTiming(ClapTestContext& context)
   int notes = 0;
   for (bool asMidi : dialects)
     for (int round = 0; round < 1 + context.level / 2 && !verdict.Failed(); ++round) {
-      std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-      if (!bench || !Started(*bench, 48000, verdict)) {
-        if (!bench)
-          verdict.Fail(error);
+      std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+      if (!bench || !Started(*bench, 48000, verdict))
         break;
-      }
       const hostkit::ClapInputEvents none;
       bench->Process(kBlock, none);
       const uint32_t frame = 1 + (*context.random)() % (kBlock - 64);
@@ -107,11 +101,9 @@ TestResult RunClapParameterTiming(ClapTestContext& context)
 {
   Verdict verdict("clap-parameter-timing");
   std::string error;
-  std::unique_ptr<ClapBench> probe = context.NewBench(&error);
-  if (!probe) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> probe = context.NewBench(verdict);
+  if (!probe)
     return verdict.Finish("");
-  }
   std::vector<clap_param_info> infos;
   for (uint32_t i = 0; i < probe->Plugin().ParameterCount(); ++i) {
     clap_param_info info;
@@ -176,12 +168,9 @@ TestResult RunClapParameterTiming(ClapTestContext& context)
 TestResult RunClapEventFuzzing(ClapTestContext& context)
 {
   Verdict verdict("clap-event-fuzzing");
-  std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   std::mt19937& random = *context.random;
   std::vector<clap_param_info> infos;
   for (uint32_t i = 0; i < bench->Plugin().ParameterCount(); ++i) {

@@ -42,12 +42,9 @@ double RandomValue(std::mt19937& random, const clap_param_info& info)
 TestResult RunClapParameters(ClapTestContext& context)
 {
   Verdict verdict("clap-parameters");
-  std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   hostkit::ClapPlugin& plugin = bench->Plugin();
   const uint32_t count = plugin.ParameterCount();
   if (count == 0)
@@ -111,12 +108,9 @@ TestResult RunClapParameters(ClapTestContext& context)
 TestResult RunClapParameterText(ClapTestContext& context)
 {
   Verdict verdict("clap-parameter-text");
-  std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   hostkit::ClapPlugin& plugin = bench->Plugin();
   const auto* params = plugin.Extension<clap_plugin_params>(CLAP_EXT_PARAMS);
   if (!params || !params->value_to_text)

@@ -76,11 +76,9 @@ TestResult RunClapState(ClapTestContext& context)
 {
   Verdict verdict("clap-state");
   std::string error;
-  std::unique_ptr<ClapBench> source = context.NewBench(&error);
-  if (!source) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> source = context.NewBench(verdict);
+  if (!source)
     return verdict.Finish("");
-  }
   hostkit::ClapPlugin& plugin = source->Plugin();
   if (!plugin.Extension<clap_plugin_state>(CLAP_EXT_STATE))
     return verdict.Skip("no state extension");
@@ -97,11 +95,9 @@ TestResult RunClapState(ClapTestContext& context)
 
   int restores = 0;
   for (uint64_t step : {uint64_t(0), uint64_t(1)}) {
-    std::unique_ptr<ClapBench> target = context.NewBench(&error);
-    if (!target) {
-      verdict.Fail(error);
+    std::unique_ptr<ClapBench> target = context.NewBench(verdict);
+    if (!target)
       break;
-    }
     Breadcrumb("state.load, %llu bytes per read", (unsigned long long)step);
     if (!target->Plugin().LoadState(whole, &error, step)) {
       verdict.Fail(error + (step ? " (one byte per read)" : ""));
@@ -125,11 +121,9 @@ TestResult RunClapState(ClapTestContext& context)
   } kBad[] = {{"half the state", whole.substr(0, whole.size() / 2)}, {"random bytes", garbage}, {"no bytes", ""}};
   int refused = 0;
   for (const auto& bad : kBad) {
-    std::unique_ptr<ClapBench> target = context.NewBench(&error);
-    if (!target) {
-      verdict.Fail(error);
+    std::unique_ptr<ClapBench> target = context.NewBench(verdict);
+    if (!target)
       break;
-    }
     Randomise(*target, *context.random);
     const std::vector<double> before = Values(target->Plugin());
     Breadcrumb("state.load of %s", bad.what);

@@ -15,11 +15,9 @@ TestResult RunClapMainThreadWhileProcessing(ClapTestContext& context)
 {
   Verdict verdict("clap-main-thread-while-processing");
   std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   hostkit::ClapPlugin& plugin = bench->Plugin();
   std::vector<clap_param_info> infos;
   for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
