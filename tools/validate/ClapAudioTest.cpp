@@ -5,9 +5,9 @@
 // in 32-bit samples and, when every port offers them, in 64-bit ones.
 // clap-process-allocations: no heap allocation or release on the audio
 // thread in start_processing, process (with events) or stop_processing.
-#include <cmath>
 
 #include "tools/validate/AllocationCounter.h"
+#include "tools/validate/ClapParameterChoices.h"
 #include "tools/validate/ClapSuite.h"
 #include "tools/validate/SampleChecks.h"
 #include "tools/validate/TestIsolation.h"
@@ -149,12 +149,7 @@ TestResult RunClapProcessAllocations(ClapTestContext& context)
   }
   bench->OutputEvents().Reserve(1 << 20);
   // Parameter values at random frames, with notes, from the very first block.
-  std::vector<clap_param_info> infos;
-  for (uint32_t i = 0; i < bench->Plugin().ParameterCount(); ++i) {
-    clap_param_info info;
-    if (bench->Plugin().ParameterInfo(i, &info) && !(info.flags & CLAP_PARAM_IS_READONLY))
-      infos.push_back(info);
-  }
+  const std::vector<clap_param_info> infos = WritableParameterInfos(bench->Plugin());
   const int count = 10 + 10 * context.level;
   std::vector<hostkit::ClapInputEvents> lists(static_cast<size_t>(count));
   std::vector<uint32_t> sizes;
@@ -164,9 +159,7 @@ TestResult RunClapProcessAllocations(ClapTestContext& context)
     AddNotes(*bench, *context.random, frames, &lists[size_t(block)]);
     if (!infos.empty() && (*context.random)() % 2) {
       const clap_param_info& info = infos[(*context.random)() % infos.size()];
-      double value = info.min_value + double((*context.random)() % 101) / 100.0 * (info.max_value - info.min_value);
-      if (info.flags & CLAP_PARAM_IS_STEPPED)
-        value = std::round(value);
+      const double value = RandomParameterValue(*context.random, info, 100);
       const clap_event_param_value event =
           hostkit::ClapParamValue((*context.random)() % frames, info.id, value, info.cookie);
       lists[size_t(block)].Add(event.header);

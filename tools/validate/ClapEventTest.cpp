@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/validate/ClapParameterChoices.h"
 #include "tools/validate/ClapSuite.h"
 #include "tools/validate/SampleChecks.h"
 #include "tools/validate/TestIsolation.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr uint32_t kBlock = 512;
 constexpr double kQuiet = 1e-6;
+constexpr uint32_t kValueSteps = 1000;
 
 void AddNoteOn(hostkit::ClapInputEvents* events, bool asMidi, uint32_t time, int16_t key, int velocity)
 {
@@ -172,12 +174,7 @@ TestResult RunClapEventFuzzing(ClapTestContext& context)
   if (!bench)
     return verdict.Finish("");
   std::mt19937& random = *context.random;
-  std::vector<clap_param_info> infos;
-  for (uint32_t i = 0; i < bench->Plugin().ParameterCount(); ++i) {
-    clap_param_info info;
-    if (bench->Plugin().ParameterInfo(i, &info) && !(info.flags & CLAP_PARAM_IS_READONLY))
-      infos.push_back(info);
-  }
+  const std::vector<clap_param_info> infos = WritableParameterInfos(bench->Plugin());
   const bool clapNotes = bench->AcceptsClapNotes(), midi = bench->AcceptsMidi();
   constexpr uint32_t kMax = 1024;
   int blocks = 0, sent = 0;
@@ -186,9 +183,7 @@ TestResult RunClapEventFuzzing(ClapTestContext& context)
     hostkit::ClapInputEvents flushed;
     for (int i = 0; i < 4 && !infos.empty(); ++i) {
       const clap_param_info& info = infos[random() % infos.size()];
-      double value = info.min_value + double(random() % 1001) / 1000.0 * (info.max_value - info.min_value);
-      if (info.flags & CLAP_PARAM_IS_STEPPED)
-        value = std::round(value);
+      const double value = RandomParameterValue(random, info, kValueSteps);
       const clap_event_param_value event = hostkit::ClapParamValue(0, info.id, value, info.cookie);
       flushed.Add(event.header);
     }
@@ -211,9 +206,7 @@ TestResult RunClapEventFuzzing(ClapTestContext& context)
           case 0:
             if (!infos.empty()) {
               const clap_param_info& info = infos[random() % infos.size()];
-              double value = info.min_value + double(random() % 1001) / 1000.0 * (info.max_value - info.min_value);
-              if (info.flags & CLAP_PARAM_IS_STEPPED)
-                value = std::round(value);
+              const double value = RandomParameterValue(random, info, kValueSteps);
               const clap_event_param_value event = hostkit::ClapParamValue(t, info.id, value, info.cookie);
               events.Add(event.header);
             }

@@ -5,6 +5,7 @@
 // parameter can hold (finite, in range, whole when stepped).
 #include <cmath>
 
+#include "tools/validate/ClapParameterChoices.h"
 #include "tools/validate/ClapSuite.h"
 #include "tools/validate/TestIsolation.h"
 
@@ -27,15 +28,9 @@ std::vector<double> Values(hostkit::ClapPlugin& plugin)
 void Randomise(ClapBench& bench, std::mt19937& random)
 {
   hostkit::ClapInputEvents events;
-  hostkit::ClapPlugin& plugin = bench.Plugin();
-  for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
-    clap_param_info info;
-    if (!plugin.ParameterInfo(i, &info) || (info.flags & CLAP_PARAM_IS_READONLY))
-      continue;
-    double value = info.min_value + double(random() % 1001) / 1000.0 * (info.max_value - info.min_value);
-    if (info.flags & CLAP_PARAM_IS_STEPPED)
-      value = std::round(value);
-    const clap_event_param_value event = hostkit::ClapParamValue(0, info.id, value, info.cookie);
+  for (const clap_param_info& info : WritableParameterInfos(bench.Plugin())) {
+    const clap_event_param_value event =
+        hostkit::ClapParamValue(0, info.id, RandomParameterValue(random, info, 1000), info.cookie);
     events.Add(event.header);
   }
   bench.Flush(events);
