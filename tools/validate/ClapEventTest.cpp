@@ -107,12 +107,9 @@ TestResult RunClapParameterTiming(ClapTestContext& context)
   if (!probe)
     return verdict.Finish("");
   std::vector<clap_param_info> infos;
-  for (uint32_t i = 0; i < probe->Plugin().ParameterCount(); ++i) {
-    clap_param_info info;
-    if (probe->Plugin().ParameterInfo(i, &info) && !(info.flags & CLAP_PARAM_IS_READONLY) &&
-        info.max_value > info.min_value)
+  for (const clap_param_info& info : WritableParameterInfos(probe->Plugin()))
+    if (info.max_value > info.min_value)
       infos.push_back(info);
-  }
   const bool instrument = probe->IsInstrument(), midi = probe->AcceptsMidi() && !probe->AcceptsClapNotes();
   probe.reset();
   if (infos.empty())
