@@ -101,9 +101,7 @@ TestResult RunClapDescriptor(ClapTestContext& context)
   }
 
   std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
-
   if (!bench)
-
     return verdict.Finish("");
   const clap_plugin* p = bench->Instance();
   if (p->get_extension(p, "com.tamblor.validator.no-such-extension"))
