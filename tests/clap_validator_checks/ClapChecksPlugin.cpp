@@ -31,6 +31,7 @@ enum class Fault
   FlushFromAudioThread,   // asks for a params flush from process
   AllocatesInProcess,     // a heap block per process call, freed at destroy
   HangsInProcess,         // spins forever in the fifth process call
+  RefusesInit,            // init answers false: no instance can be made
 };
 
 #ifndef CHECKS_FAULT
@@ -76,7 +77,7 @@ Checks* Self(const clap_plugin* p)
 
 bool Init(const clap_plugin*)
 {
-  return true;
+  return kFault != Fault::RefusesInit;
 }
 
 void Destroy(const clap_plugin* p)

@@ -36,6 +36,17 @@ TEST(ClapBattery, PassesTheCleanInstrumentEverywhere)
     EXPECT_NE(result.outcome, Outcome::Fail) << ResultReport::FormatLine(result);
 }
 
+// A plugin that never gives an instance passes nothing: each test fails with the reason.
+TEST(ClapBattery, FailsEveryTestWhenNoInstanceCanBeMade)
+{
+  const std::vector<TestResult> results = RunBattery("refuses_init", {}, 2);
+  ASSERT_EQ(results.size(), AllClapTests().size());
+  for (const TestResult& result : results) {
+    EXPECT_EQ(result.outcome, Outcome::Fail) << ResultReport::FormatLine(result);
+    EXPECT_NE(result.detail.find("init answered false"), std::string::npos) << ResultReport::FormatLine(result);
+  }
+}
+
 TEST(ClapBattery, NamesEverySeededFault)
 {
   struct Case

@@ -5,9 +5,9 @@
 // in 32-bit samples and, when every port offers them, in 64-bit ones.
 // clap-process-allocations: no heap allocation or release on the audio
 // thread in start_processing, process (with events) or stop_processing.
-#include <cmath>
 
 #include "tools/validate/AllocationCounter.h"
+#include "tools/validate/ClapParameterChoices.h"
 #include "tools/validate/ClapSuite.h"
 #include "tools/validate/SampleChecks.h"
 #include "tools/validate/TestIsolation.h"
@@ -87,11 +87,9 @@ TestResult RunClapAudio(ClapTestContext& context)
 {
   Verdict verdict("clap-audio");
   std::string error;
-  std::unique_ptr<ClapBench> probe = context.NewBench(&error);
-  if (!probe) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> probe = context.NewBench(verdict);
+  if (!probe)
     return verdict.Finish("");
-  }
   if (probe->Plugin().AudioPortCount(false) == 0)
     return verdict.Skip("no audio outputs");
   const bool with64 = Supports64(*probe);
@@ -139,12 +137,9 @@ TestResult RunClapAudio(ClapTestContext& context)
 TestResult RunClapProcessAllocations(ClapTestContext& context)
 {
   Verdict verdict("clap-process-allocations");
-  std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   std::string why;
   if (!WatchModuleAllocations(reinterpret_cast<const void*>(bench->Instance()->process), &why))
     return verdict.Skip("allocations cannot be counted here: " + why);
@@ -154,12 +149,7 @@ TestResult RunClapProcessAllocations(ClapTestContext& context)
   }
   bench->OutputEvents().Reserve(1 << 20);
   // Parameter values at random frames, with notes, from the very first block.
-  std::vector<clap_param_info> infos;
-  for (uint32_t i = 0; i < bench->Plugin().ParameterCount(); ++i) {
-    clap_param_info info;
-    if (bench->Plugin().ParameterInfo(i, &info) && !(info.flags & CLAP_PARAM_IS_READONLY))
-      infos.push_back(info);
-  }
+  const std::vector<clap_param_info> infos = WritableParameterInfos(bench->Plugin());
   const int count = 10 + 10 * context.level;
   std::vector<hostkit::ClapInputEvents> lists(static_cast<size_t>(count));
   std::vector<uint32_t> sizes;
@@ -169,9 +159,7 @@ TestResult RunClapProcessAllocations(ClapTestContext& context)
     AddNotes(*bench, *context.random, frames, &lists[size_t(block)]);
     if (!infos.empty() && (*context.random)() % 2) {
       const clap_param_info& info = infos[(*context.random)() % infos.size()];
-      double value = info.min_value + double((*context.random)() % 101) / 100.0 * (info.max_value - info.min_value);
-      if (info.flags & CLAP_PARAM_IS_STEPPED)
-        value = std::round(value);
+      const double value = RandomParameterValue(*context.random, info, 100);
       const clap_event_param_value event =
           hostkit::ClapParamValue((*context.random)() % frames, info.id, value, info.cookie);
       lists[size_t(block)].Add(event.header);

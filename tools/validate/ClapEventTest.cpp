@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/validate/ClapParameterChoices.h"
 #include "tools/validate/ClapSuite.h"
 #include "tools/validate/SampleChecks.h"
 #include "tools/validate/TestIsolation.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr uint32_t kBlock = 512;
 constexpr double kQuiet = 1e-6;
+constexpr uint32_t kValueSteps = 1000;
 
 void AddNoteOn(hostkit::ClapInputEvents* events, bool asMidi, uint32_t time, int16_t key, int velocity)
 {
@@ -51,12 +53,9 @@ bool Started(ClapBench& bench, double rate, Verdict& verdict)
 TestResult RunClapNoteTiming(ClapTestContext& context)
 {
   Verdict verdict("clap-note-timing");
-  std::string error;
-  std::unique_ptr<ClapBench> probe = context.NewBench(&error);
-  if (!probe) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> probe = context.NewBench(verdict);
+  if (!probe)
     return verdict.Finish("");
-  }
   if (!probe->IsInstrument() || probe->Plugin().AudioPortCount(true) > 0)
     return verdict.Skip("not an instrument without audio input");
   std::vector<bool> dialects;
@@ -68,12 +67,9 @@ TestResult RunClapNoteTiming(ClapTestContext& context)
   int notes = 0;
   for (bool asMidi : dialects)
     for (int round = 0; round < 1 + context.level / 2 && !verdict.Failed(); ++round) {
-      std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-      if (!bench || !Started(*bench, 48000, verdict)) {
-        if (!bench)
-          verdict.Fail(error);
+      std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+      if (!bench || !Started(*bench, 48000, verdict))
         break;
-      }
       const hostkit::ClapInputEvents none;
       bench->Process(kBlock, none);
       const uint32_t frame = 1 + (*context.random)() % (kBlock - 64);
@@ -107,18 +103,13 @@ TestResult RunClapParameterTiming(ClapTestContext& context)
 {
   Verdict verdict("clap-parameter-timing");
   std::string error;
-  std::unique_ptr<ClapBench> probe = context.NewBench(&error);
-  if (!probe) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> probe = context.NewBench(verdict);
+  if (!probe)
     return verdict.Finish("");
-  }
   std::vector<clap_param_info> infos;
-  for (uint32_t i = 0; i < probe->Plugin().ParameterCount(); ++i) {
-    clap_param_info info;
-    if (probe->Plugin().ParameterInfo(i, &info) && !(info.flags & CLAP_PARAM_IS_READONLY) &&
-        info.max_value > info.min_value)
+  for (const clap_param_info& info : WritableParameterInfos(probe->Plugin()))
+    if (info.max_value > info.min_value)
       infos.push_back(info);
-  }
   const bool instrument = probe->IsInstrument(), midi = probe->AcceptsMidi() && !probe->AcceptsClapNotes();
   probe.reset();
   if (infos.empty())
@@ -176,19 +167,11 @@ TestResult RunClapParameterTiming(ClapTestContext& context)
 TestResult RunClapEventFuzzing(ClapTestContext& context)
 {
   Verdict verdict("clap-event-fuzzing");
-  std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   std::mt19937& random = *context.random;
-  std::vector<clap_param_info> infos;
-  for (uint32_t i = 0; i < bench->Plugin().ParameterCount(); ++i) {
-    clap_param_info info;
-    if (bench->Plugin().ParameterInfo(i, &info) && !(info.flags & CLAP_PARAM_IS_READONLY))
-      infos.push_back(info);
-  }
+  const std::vector<clap_param_info> infos = WritableParameterInfos(bench->Plugin());
   const bool clapNotes = bench->AcceptsClapNotes(), midi = bench->AcceptsMidi();
   constexpr uint32_t kMax = 1024;
   int blocks = 0, sent = 0;
@@ -197,9 +180,7 @@ TestResult RunClapEventFuzzing(ClapTestContext& context)
     hostkit::ClapInputEvents flushed;
     for (int i = 0; i < 4 && !infos.empty(); ++i) {
       const clap_param_info& info = infos[random() % infos.size()];
-      double value = info.min_value + double(random() % 1001) / 1000.0 * (info.max_value - info.min_value);
-      if (info.flags & CLAP_PARAM_IS_STEPPED)
-        value = std::round(value);
+      const double value = RandomParameterValue(random, info, kValueSteps);
       const clap_event_param_value event = hostkit::ClapParamValue(0, info.id, value, info.cookie);
       flushed.Add(event.header);
     }
@@ -222,9 +203,7 @@ TestResult RunClapEventFuzzing(ClapTestContext& context)
           case 0:
             if (!infos.empty()) {
               const clap_param_info& info = infos[random() % infos.size()];
-              double value = info.min_value + double(random() % 1001) / 1000.0 * (info.max_value - info.min_value);
-              if (info.flags & CLAP_PARAM_IS_STEPPED)
-                value = std::round(value);
+              const double value = RandomParameterValue(random, info, kValueSteps);
               const clap_event_param_value event = hostkit::ClapParamValue(t, info.id, value, info.cookie);
               events.Add(event.header);
             }

@@ -48,11 +48,9 @@ TestResult RunClapGui(ClapTestContext& context)
 {
   Verdict verdict("clap-gui");
   std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   const auto* gui = bench->Plugin().Extension<clap_plugin_gui>(CLAP_EXT_GUI);
   if (!gui)
     return verdict.Skip("no gui extension");

@@ -100,11 +100,9 @@ TestResult RunClapDescriptor(ClapTestContext& context)
     stray->destroy(stray);
   }
 
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   const clap_plugin* p = bench->Instance();
   if (p->get_extension(p, "com.tamblor.validator.no-such-extension"))
     verdict.Fail("get_extension answered an unknown extension id");
@@ -127,12 +125,9 @@ TestResult RunClapDescriptor(ClapTestContext& context)
 TestResult RunClapPorts(ClapTestContext& context)
 {
   Verdict verdict("clap-ports");
-  std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   hostkit::ClapPlugin& plugin = bench->Plugin();
   std::set<clap_id> ids[2];
   for (bool input : {true, false}) {

@@ -44,12 +44,9 @@ hostkit::ClapInputEvents& NoteAtStart(ClapBench& bench, hostkit::ClapInputEvents
 TestResult RunClapCallOrder(ClapTestContext& context)
 {
   Verdict verdict("clap-call-order");
-  std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   hostkit::ClapPlugin& plugin = bench->Plugin();
   // What a host reads while the instance is inactive.
   for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
@@ -100,12 +97,9 @@ TestResult RunClapCallOrder(ClapTestContext& context)
 TestResult RunClapActivationCycles(ClapTestContext& context)
 {
   Verdict verdict("clap-activation-cycles");
-  std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   std::mt19937& random = *context.random;
   const int cycles = 2 + context.level;
   hostkit::ClapInputEvents none, note;

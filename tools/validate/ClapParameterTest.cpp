@@ -5,10 +5,10 @@
 // clap-parameter-text: value_to_text stays within the host's buffer, and the
 // text it writes goes back through text_to_value to a value with the same text.
 #include <cmath>
-#include <cmath>
 #include <cstring>
 #include <set>
 
+#include "tools/validate/ClapParameterChoices.h"
 #include "tools/validate/ClapSuite.h"
 #include "tools/validate/TestIsolation.h"
 
@@ -18,36 +18,17 @@ namespace {
 constexpr uint32_t kShortCapacity = 8;
 constexpr size_t kSentinelBuffer = 300;
 
-std::vector<clap_param_info> Infos(hostkit::ClapPlugin& plugin)
-{
-  std::vector<clap_param_info> infos;
-  for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
-    clap_param_info info;
-    if (plugin.ParameterInfo(i, &info))
-      infos.push_back(info);
-  }
-  return infos;
-}
-
-// A value a host could send: inside the range, whole for stepped parameters.
-double RandomValue(std::mt19937& random, const clap_param_info& info)
-{
-  const double unit = double(random() % 1000001) / 1000000.0;
-  const double value = info.min_value + unit * (info.max_value - info.min_value);
-  return (info.flags & CLAP_PARAM_IS_STEPPED) ? std::round(value) : value;
-}
+// Values a host sends, from a fine grid across each range.
+constexpr uint32_t kValueSteps = 1000000;
 
 }  // namespace
 
 TestResult RunClapParameters(ClapTestContext& context)
 {
   Verdict verdict("clap-parameters");
-  std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   hostkit::ClapPlugin& plugin = bench->Plugin();
   const uint32_t count = plugin.ParameterCount();
   if (count == 0)
@@ -88,11 +69,9 @@ TestResult RunClapParameters(ClapTestContext& context)
 
   // Values a host sends arrive: get_value answers them afterwards.
   int sent = 0;
-  for (const clap_param_info& info : Infos(plugin)) {
-    if (info.flags & CLAP_PARAM_IS_READONLY)
-      continue;
+  for (const clap_param_info& info : WritableParameterInfos(plugin)) {
     for (int round = 0; round < 1 + context.level / 3; ++round) {
-      const double value = RandomValue(*context.random, info);
+      const double value = RandomParameterValue(*context.random, info, kValueSteps);
       hostkit::ClapInputEvents events;
       const clap_event_param_value event = hostkit::ClapParamValue(0, info.id, value, info.cookie);
       events.Add(event.header);
@@ -111,21 +90,18 @@ TestResult RunClapParameters(ClapTestContext& context)
 TestResult RunClapParameterText(ClapTestContext& context)
 {
   Verdict verdict("clap-parameter-text");
-  std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   hostkit::ClapPlugin& plugin = bench->Plugin();
   const auto* params = plugin.Extension<clap_plugin_params>(CLAP_EXT_PARAMS);
   if (!params || !params->value_to_text)
     return verdict.Skip("no params.value_to_text");
   int texts = 0, roundTrips = 0;
-  for (const clap_param_info& info : Infos(plugin)) {
+  for (const clap_param_info& info : ParameterInfos(plugin)) {
     std::vector<double> values = {info.min_value, info.max_value, info.default_value};
     for (int i = 0; i < 2 * context.level; ++i)
-      values.push_back(RandomValue(*context.random, info));
+      values.push_back(RandomParameterValue(*context.random, info, kValueSteps));
     for (double value : values) {
       const std::string what = Format("parameter %u (%s) at %.9g", info.id, info.name, value);
       char buffer[kSentinelBuffer];

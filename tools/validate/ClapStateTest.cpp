@@ -5,6 +5,7 @@
 // parameter can hold (finite, in range, whole when stepped).
 #include <cmath>
 
+#include "tools/validate/ClapParameterChoices.h"
 #include "tools/validate/ClapSuite.h"
 #include "tools/validate/TestIsolation.h"
 
@@ -27,15 +28,9 @@ std::vector<double> Values(hostkit::ClapPlugin& plugin)
 void Randomise(ClapBench& bench, std::mt19937& random)
 {
   hostkit::ClapInputEvents events;
-  hostkit::ClapPlugin& plugin = bench.Plugin();
-  for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
-    clap_param_info info;
-    if (!plugin.ParameterInfo(i, &info) || (info.flags & CLAP_PARAM_IS_READONLY))
-      continue;
-    double value = info.min_value + double(random() % 1001) / 1000.0 * (info.max_value - info.min_value);
-    if (info.flags & CLAP_PARAM_IS_STEPPED)
-      value = std::round(value);
-    const clap_event_param_value event = hostkit::ClapParamValue(0, info.id, value, info.cookie);
+  for (const clap_param_info& info : WritableParameterInfos(bench.Plugin())) {
+    const clap_event_param_value event =
+        hostkit::ClapParamValue(0, info.id, RandomParameterValue(random, info, 1000), info.cookie);
     events.Add(event.header);
   }
   bench.Flush(events);
@@ -76,11 +71,9 @@ TestResult RunClapState(ClapTestContext& context)
 {
   Verdict verdict("clap-state");
   std::string error;
-  std::unique_ptr<ClapBench> source = context.NewBench(&error);
-  if (!source) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> source = context.NewBench(verdict);
+  if (!source)
     return verdict.Finish("");
-  }
   hostkit::ClapPlugin& plugin = source->Plugin();
   if (!plugin.Extension<clap_plugin_state>(CLAP_EXT_STATE))
     return verdict.Skip("no state extension");
@@ -97,11 +90,9 @@ TestResult RunClapState(ClapTestContext& context)
 
   int restores = 0;
   for (uint64_t step : {uint64_t(0), uint64_t(1)}) {
-    std::unique_ptr<ClapBench> target = context.NewBench(&error);
-    if (!target) {
-      verdict.Fail(error);
+    std::unique_ptr<ClapBench> target = context.NewBench(verdict);
+    if (!target)
       break;
-    }
     Breadcrumb("state.load, %llu bytes per read", (unsigned long long)step);
     if (!target->Plugin().LoadState(whole, &error, step)) {
       verdict.Fail(error + (step ? " (one byte per read)" : ""));
@@ -125,11 +116,9 @@ TestResult RunClapState(ClapTestContext& context)
   } kBad[] = {{"half the state", whole.substr(0, whole.size() / 2)}, {"random bytes", garbage}, {"no bytes", ""}};
   int refused = 0;
   for (const auto& bad : kBad) {
-    std::unique_ptr<ClapBench> target = context.NewBench(&error);
-    if (!target) {
-      verdict.Fail(error);
+    std::unique_ptr<ClapBench> target = context.NewBench(verdict);
+    if (!target)
       break;
-    }
     Randomise(*target, *context.random);
     const std::vector<double> before = Values(target->Plugin());
     Breadcrumb("state.load of %s", bad.what);

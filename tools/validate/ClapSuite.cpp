@@ -25,6 +25,15 @@ const std::vector<ClapTestEntry>& AllClapTests()
   return tests;
 }
 
+std::unique_ptr<ClapBench> ClapTestContext::NewBench(Verdict& verdict) const
+{
+  std::string error;
+  std::unique_ptr<ClapBench> bench = NewBench(&error);
+  if (!bench)
+    verdict.Fail(error);
+  return bench;
+}
+
 void CheckBenchFaults(ClapBench& bench, Verdict& verdict)
 {
   const std::string fault = bench.Faults();

@@ -23,6 +23,8 @@ struct ClapTestContext
   std::mt19937* random = nullptr;
   // A fresh, initialised, inactive instance; null with a reason when the plugin refuses.
   std::unique_ptr<ClapBench> NewBench(std::string* error) const { return ClapBench::Create(path, error); }
+  // The same, with a refusal's reason failed into the test's verdict.
+  std::unique_ptr<ClapBench> NewBench(Verdict& verdict) const;
 };
 
 typedef TestResult (*ClapTestProc)(ClapTestContext& context);

@@ -3,9 +3,9 @@
 // made at the same time as process, with parameter values arriving in the
 // blocks: nothing breaks a host rule, and each state saved on the way loads.
 #include <atomic>
-#include <cmath>
 #include <thread>
 
+#include "tools/validate/ClapParameterChoices.h"
 #include "tools/validate/ClapSuite.h"
 #include "tools/validate/TestIsolation.h"
 
@@ -15,18 +15,11 @@ TestResult RunClapMainThreadWhileProcessing(ClapTestContext& context)
 {
   Verdict verdict("clap-main-thread-while-processing");
   std::string error;
-  std::unique_ptr<ClapBench> bench = context.NewBench(&error);
-  if (!bench) {
-    verdict.Fail(error);
+  std::unique_ptr<ClapBench> bench = context.NewBench(verdict);
+  if (!bench)
     return verdict.Finish("");
-  }
   hostkit::ClapPlugin& plugin = bench->Plugin();
-  std::vector<clap_param_info> infos;
-  for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
-    clap_param_info info;
-    if (plugin.ParameterInfo(i, &info))
-      infos.push_back(info);
-  }
+  const std::vector<clap_param_info> infos = ParameterInfos(plugin);
   if (!bench->Activate(48000, 1, 256) || !bench->Start()) {
     verdict.Fail("activate or start_processing answered false");
     return verdict.Finish("");
@@ -38,9 +31,7 @@ TestResult RunClapMainThreadWhileProcessing(ClapTestContext& context)
     const clap_param_info& info = infos[(*context.random)() % infos.size()];
     if (info.flags & CLAP_PARAM_IS_READONLY)
       continue;
-    double value = info.min_value + double((*context.random)() % 101) / 100.0 * (info.max_value - info.min_value);
-    if (info.flags & CLAP_PARAM_IS_STEPPED)
-      value = std::round(value);
+    const double value = RandomParameterValue(*context.random, info, 100);
     const clap_event_param_value event =
         hostkit::ClapParamValue((*context.random)() % 256, info.id, value, info.cookie);
     lists[size_t(b)].Add(event.header);
