@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "instrument/DrumVoice.h"
+#include "tests/benchmarks/HitRenewal.h"
+#include "tests/benchmarks/PerFrame.h"
 #include "tests/clap_plugin/ClapTestHost.h"
 
 namespace {
@@ -15,15 +17,7 @@ constexpr uint32_t kBlock = 512;
 constexpr clap_id kDecay = 4;
 constexpr clap_id kLongDecay = 8;
 constexpr clap_id kTone = 1;
-// Blocks before the hit is renewed (outside the timing): it rings between
-// 0.1 s and 0.6 s after its start, past the glide, far from decayed.
-constexpr int kBlocksPerHit = 48000 / 2 / kBlock;
-
-void PerFrame(benchmark::State& state)
-{
-  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(kBlock) * state.iterations(),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+constexpr int kBlocksPerHit = HalfSecondOfBlocks(kBlock);
 
 struct Instance
 {
@@ -57,24 +51,24 @@ struct Instance
   }
 };
 
+// A ringing hit, every block processed with the same events.
+void TimeRinging(benchmark::State& state, Instance& p, const EventList& events)
+{
+  p.Ring();
+  HitRenewal renewal(kBlocksPerHit);
+  for (auto _ : state) {
+    renewal.CountBlock(state, [&] { p.Ring(); });
+    p.host.Process(kBlock, events, nullptr, &p.left, &p.right);
+    benchmark::ClobberMemory();
+  }
+  PerFrame(state, kBlock);
+}
+
 void ClapRinging(benchmark::State& state)
 {
   Instance p;
-  if (!p.Open(state))
-    return;
-  p.Ring();
-  int blocks = 0;
-  for (auto _ : state) {
-    if (++blocks == kBlocksPerHit) {
-      state.PauseTiming();
-      p.Ring();
-      blocks = 0;
-      state.ResumeTiming();
-    }
-    p.host.Process(kBlock, p.none, nullptr, &p.left, &p.right);
-    benchmark::ClobberMemory();
-  }
-  PerFrame(state);
+  if (p.Open(state))
+    TimeRinging(state, p, p.none);
 }
 
 // Four parameter changes a block: the block renders in five pieces.
@@ -86,19 +80,7 @@ void ClapRingingWithParameterChanges(benchmark::State& state)
   EventList changes;
   for (uint32_t at = 100; at < kBlock; at += 100)
     changes.Param(at, kTone, at / 1000.0);
-  p.Ring();
-  int blocks = 0;
-  for (auto _ : state) {
-    if (++blocks == kBlocksPerHit) {
-      state.PauseTiming();
-      p.Ring();
-      blocks = 0;
-      state.ResumeTiming();
-    }
-    p.host.Process(kBlock, changes, nullptr, &p.left, &p.right);
-    benchmark::ClobberMemory();
-  }
-  PerFrame(state);
+  TimeRinging(state, p, changes);
 }
 
 void ClapIdle(benchmark::State& state)
@@ -110,7 +92,7 @@ void ClapIdle(benchmark::State& state)
     p.host.Process(kBlock, p.none, nullptr, &p.left, &p.right);
     benchmark::ClobberMemory();
   }
-  PerFrame(state);
+  PerFrame(state, kBlock);
 }
 
 // The same hit on the voice alone: what the adapter and the instrument add.
@@ -132,18 +114,13 @@ void VoiceAloneRinging(benchmark::State& state)
       voice.RenderSamples(out.data(), kBlock);
   };
   ring();
-  int blocks = 0;
+  HitRenewal renewal(kBlocksPerHit);
   for (auto _ : state) {
-    if (++blocks == kBlocksPerHit) {
-      state.PauseTiming();
-      ring();
-      blocks = 0;
-      state.ResumeTiming();
-    }
+    renewal.CountBlock(state, ring);
     voice.RenderSamples(out.data(), kBlock);
     benchmark::ClobberMemory();
   }
-  PerFrame(state);
+  PerFrame(state, kBlock);
 }
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/benchmarks/SendNoteOn.h"
 #include "tools/hostkit/Plugin.h"
 
 #if defined(_WIN32)
@@ -133,20 +134,6 @@ std::unique_ptr<hostkit::Plugin> Start(const std::string& path)
   return plugin;
 }
 
-void NoteOn(hostkit::Plugin& plugin)
-{
-  VstMidiEvent note = {};
-  note.type = kVstMidiType;
-  note.byteSize = sizeof note;
-  note.midiData[0] = char(0x90);
-  note.midiData[1] = 36;
-  note.midiData[2] = 100;
-  VstEvents events = {};
-  events.numEvents = 1;
-  events.events[0] = reinterpret_cast<VstEvent*>(&note);
-  plugin.Dispatch(effProcessEvents, 0, 0, &events);
-}
-
 struct Timing
 {
   double p999 = 0, worst = 0;  // microseconds
@@ -197,7 +184,7 @@ Timing Play(const std::string& path, bool editorOpen)
     std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * b));
     const auto before = Clock::now();
     if ((b * kBlock) % kHitFrames < kBlock)
-      NoteOn(*plugin);
+      SendNoteOn(*plugin, 100);
     effect->processReplacing(effect, nullptr, outputs, kBlock);
     micros[static_cast<size_t>(b)] = std::chrono::duration<double, std::micro>(Clock::now() - before).count();
   }

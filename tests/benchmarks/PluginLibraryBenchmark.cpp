@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/benchmarks/HitRenewal.h"
+#include "tests/benchmarks/SendNoteOn.h"
 #include "tools/hostkit/Plugin.h"
 #include "vst/VstAbi.h"
 
@@ -14,9 +16,7 @@ namespace {
 constexpr int kBlock = 512;
 constexpr int kLongDecay = 8;
 constexpr int kDecay = 4;
-// Blocks before the hit is renewed (outside the timing): the voice rings
-// between 0.1 s and 0.6 s after its hit, past the glide, far from decayed.
-constexpr int kBlocksPerHit = 48000 / 2 / kBlock;
+constexpr int kBlocksPerHit = HalfSecondOfBlocks(kBlock);
 
 std::string& LibraryPath()
 {
@@ -47,20 +47,6 @@ struct LoadedPlugin
     return true;
   }
 
-  void NoteOn()
-  {
-    VstMidiEvent note = {};
-    note.type = kVstMidiType;
-    note.byteSize = sizeof note;
-    note.midiData[0] = char(0x90);
-    note.midiData[1] = 36;
-    note.midiData[2] = 127;
-    VstEvents events = {};
-    events.numEvents = 1;
-    events.events[0] = reinterpret_cast<VstEvent*>(&note);
-    plugin->Dispatch(effProcessEvents, 0, 0, &events);
-  }
-
   void Process32()
   {
     float* outputs[2] = {left32.data(), right32.data()};
@@ -77,7 +63,7 @@ struct LoadedPlugin
 
   void Ring()
   {
-    NoteOn();
+    SendNoteOn(*plugin, 127);
     for (int i = 0; i < 4800 / kBlock + 1; ++i)
       Process64();
   }
@@ -90,14 +76,9 @@ void Ringing(benchmark::State& state)
   if (!p.Load(state))
     return;
   p.Ring();
-  int blocks = 0;
+  HitRenewal renewal(kBlocksPerHit);
   for (auto _ : state) {
-    if (++blocks == kBlocksPerHit) {
-      state.PauseTiming();
-      p.Ring();
-      blocks = 0;
-      state.ResumeTiming();
-    }
+    renewal.CountBlock(state, [&] { p.Ring(); });
     if (doublePrecision)
       p.Process64();
     else

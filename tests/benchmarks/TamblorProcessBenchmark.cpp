@@ -5,15 +5,13 @@
 
 #include <vector>
 
+#include "tests/benchmarks/HitRenewal.h"
 #include "tests/instrument_support/TamblorHarness.h"
 
 namespace {
 constexpr int kBlock = 512;
 
-// Blocks rendered before the hit is renewed (outside the timing), so the
-// voice always rings between 0.1 s and 0.6 s after its hit: past the glide,
-// far from decayed.
-constexpr int kBlocksPerHit = 48000 / 2 / kBlock;
+constexpr int kBlocksPerHit = HalfSecondOfBlocks(kBlock);
 
 void Ring(TamblorHarness& h)
 {
@@ -26,17 +24,6 @@ void SetUpRinging(TamblorHarness& h)
   h.SetParameter(Tamblor::kLongDecay, 1.0f);
   h.SetParameter(Tamblor::kDecay, 1.0f);
   Ring(h);
-}
-
-template <typename Renew>
-void KeepRinging(benchmark::State& state, int& blocks, Renew renew)
-{
-  if (++blocks < kBlocksPerHit)
-    return;
-  state.PauseTiming();
-  renew();
-  blocks = 0;
-  state.ResumeTiming();
 }
 
 void VoiceAlone(benchmark::State& state)
@@ -53,9 +40,9 @@ void VoiceAlone(benchmark::State& state)
       voice.RenderSamples(out.data(), kBlock);
   };
   renew();
-  int blocks = 0;
+  HitRenewal renewal(kBlocksPerHit);
   for (auto _ : state) {
-    KeepRinging(state, blocks, renew);
+    renewal.CountBlock(state, renew);
     voice.RenderSamples(out.data(), kBlock);
     for (double& s : out)
       s /= 6.0;
@@ -64,29 +51,26 @@ void VoiceAlone(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
-void Process64(benchmark::State& state)
+// One block through the host's 64-bit or 32-bit process call.
+void ProcessBlock(TamblorHarness& h, std::vector<double>& left, std::vector<double>& right)
 {
-  TamblorHarness h(48000, kBlock);
-  SetUpRinging(h);
-  std::vector<double> l(kBlock), r(kBlock);
-  int blocks = 0;
-  for (auto _ : state) {
-    KeepRinging(state, blocks, [&] { Ring(h); });
-    h.Process64(kBlock, l.data(), r.data());
-    benchmark::DoNotOptimize(l.data());
-  }
-  state.SetItemsProcessed(state.iterations() * kBlock);
+  h.Process64(kBlock, left.data(), right.data());
+}
+void ProcessBlock(TamblorHarness& h, std::vector<float>& left, std::vector<float>& right)
+{
+  h.Process32(kBlock, left.data(), right.data());
 }
 
-void Process32(benchmark::State& state)
+template <typename Sample>
+void Ringing(benchmark::State& state)
 {
   TamblorHarness h(48000, kBlock);
   SetUpRinging(h);
-  std::vector<float> l(kBlock), r(kBlock);
-  int blocks = 0;
+  std::vector<Sample> l(kBlock), r(kBlock);
+  HitRenewal renewal(kBlocksPerHit);
   for (auto _ : state) {
-    KeepRinging(state, blocks, [&] { Ring(h); });
-    h.Process32(kBlock, l.data(), r.data());
+    renewal.CountBlock(state, [&] { Ring(h); });
+    ProcessBlock(h, l, r);
     benchmark::DoNotOptimize(l.data());
   }
   state.SetItemsProcessed(state.iterations() * kBlock);
@@ -97,7 +81,7 @@ void Idle64(benchmark::State& state)
   TamblorHarness h(48000, kBlock);
   std::vector<double> l(kBlock), r(kBlock);
   for (auto _ : state) {
-    h.Process64(kBlock, l.data(), r.data());
+    ProcessBlock(h, l, r);
     benchmark::DoNotOptimize(l.data());
   }
   state.SetItemsProcessed(state.iterations() * kBlock);
@@ -105,7 +89,7 @@ void Idle64(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(VoiceAlone);
-BENCHMARK(Process64);
-BENCHMARK(Process32);
+BENCHMARK(Ringing<double>)->Name("Process64");
+BENCHMARK(Ringing<float>)->Name("Process32");
 BENCHMARK(Idle64);
 BENCHMARK_MAIN();

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "instrument/DrumVoice.h"
+#include "tests/benchmarks/HitRenewal.h"
+#include "tests/benchmarks/PerFrame.h"
 #include "tests/voice_reference_identity/ReferenceDrumVoice.h"
 
 namespace {
@@ -30,12 +32,6 @@ void SetKnobs(Voice& v, bool longest)
   v.note = 33;
   v.velocity = 0.0;
   v.ApplySampleRate(kRate);
-}
-
-void PerFrame(benchmark::State& state, double framesPerIteration)
-{
-  state.counters["per_frame"] = benchmark::Counter(framesPerIteration * state.iterations(),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void RenderBlockOf(DrumVoice& v, double* out, int frames)
@@ -152,14 +148,9 @@ void Ringing(benchmark::State& state)
   auto v = std::make_unique<Voice>();
   StartRinging(*v);
   std::vector<double> out(kBlock);
-  int blocks = 0;
+  HitRenewal renewal(kBlocksPerRestart);
   for (auto _ : state) {
-    if (++blocks == kBlocksPerRestart) {
-      state.PauseTiming();
-      blocks = 0;
-      StartRinging(*v);
-      state.ResumeTiming();
-    }
+    renewal.CountBlock(state, [&] { StartRinging(*v); });
     RenderFn(*v, out.data(), kBlock);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();

@@ -35,7 +35,7 @@ struct BenchInstance
 template <typename Sample>
 struct Buffers
 {
-  Buffers() : left(kFrames), right(kFrames) {}
+  explicit Buffers(int frames) : left(frames), right(frames) {}
   Sample** Pointers()
   {
     pointers[0] = left.data();
@@ -47,68 +47,43 @@ struct Buffers
   Sample* pointers[2] = {};
 };
 
-void ProcessReplacing32(benchmark::State& state)
+// The calls timed, each rendering one host block.
+void Replacing32(BenchInstance& i, float** out, int frames)
 {
-  BenchInstance instance;
-  Buffers<float> out;
-  for (auto _ : state) {
-    instance.effect->processReplacing(instance.effect, nullptr, out.Pointers(), kFrames);
-    benchmark::DoNotOptimize(out.left.data());
-  }
-  state.SetItemsProcessed(state.iterations() * kFrames);
+  i.effect->processReplacing(i.effect, nullptr, out, frames);
 }
-BENCHMARK(ProcessReplacing32);
-
-void ProcessAccumulate32(benchmark::State& state)
+void Accumulating32(BenchInstance& i, float** out, int frames)
 {
-  BenchInstance instance;
-  Buffers<float> out;
-  for (auto _ : state) {
-    instance.effect->process(instance.effect, nullptr, out.Pointers(), kFrames);
-    benchmark::DoNotOptimize(out.left.data());
-  }
-  state.SetItemsProcessed(state.iterations() * kFrames);
+  i.effect->process(i.effect, nullptr, out, frames);
 }
-BENCHMARK(ProcessAccumulate32);
-
-void ProcessReplacing64(benchmark::State& state)
+void Replacing64(BenchInstance& i, double** out, int frames)
 {
-  BenchInstance instance;
-  Buffers<double> out;
-  for (auto _ : state) {
-    instance.effect->processDoubleReplacing(instance.effect, nullptr, out.Pointers(), kFrames);
-    benchmark::DoNotOptimize(out.left.data());
-  }
-  state.SetItemsProcessed(state.iterations() * kFrames);
+  i.effect->processDoubleReplacing(i.effect, nullptr, out, frames);
 }
-BENCHMARK(ProcessReplacing64);
-
 // The same plugin rendering without the adapter around it.
-void RenderBlockAlone(benchmark::State& state)
+void PluginAlone(BenchInstance& i, double** out, int frames)
+{
+  i.Plug().RenderBlock(nullptr, out, frames);
+}
+
+// Times Render on a fresh instance, one host block of `frames` frames an iteration.
+template <typename Sample, void (*Render)(BenchInstance&, Sample**, int), int frames = kFrames>
+void TimeBlocks(benchmark::State& state)
 {
   BenchInstance instance;
-  Buffers<double> out;
+  Buffers<Sample> out(frames);
   for (auto _ : state) {
-    instance.Plug().RenderBlock(nullptr, out.Pointers(), kFrames);
+    Render(instance, out.Pointers(), frames);
     benchmark::DoNotOptimize(out.left.data());
   }
-  state.SetItemsProcessed(state.iterations() * kFrames);
+  state.SetItemsProcessed(state.iterations() * frames);
 }
-BENCHMARK(RenderBlockAlone);
-
+BENCHMARK(TimeBlocks<float, Replacing32>)->Name("ProcessReplacing32");
+BENCHMARK(TimeBlocks<float, Accumulating32>)->Name("ProcessAccumulate32");
+BENCHMARK(TimeBlocks<double, Replacing64>)->Name("ProcessReplacing64");
+BENCHMARK(TimeBlocks<double, PluginAlone>)->Name("RenderBlockAlone");
 // A long host block rendered in pieces of 512.
-void ProcessReplacing32FourPieces(benchmark::State& state)
-{
-  BenchInstance instance;
-  std::vector<float> left(4 * kFrames), right(4 * kFrames);
-  float* pointers[2] = {left.data(), right.data()};
-  for (auto _ : state) {
-    instance.effect->processReplacing(instance.effect, nullptr, pointers, 4 * kFrames);
-    benchmark::DoNotOptimize(left.data());
-  }
-  state.SetItemsProcessed(state.iterations() * 4 * kFrames);
-}
-BENCHMARK(ProcessReplacing32FourPieces);
+BENCHMARK(TimeBlocks<float, Replacing32, 4 * kFrames>)->Name("ProcessReplacing32FourPieces");
 
 // What an idle instance costs the host's control thread per call.
 void IdleDispatch(benchmark::State& state)
