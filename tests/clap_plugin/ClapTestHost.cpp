@@ -4,61 +4,7 @@
 #include <future>
 #include <memory>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
-// ---- library ----
-
-ClapLibrary::~ClapLibrary()
-{
-  Unload();
-}
-
-bool ClapLibrary::Load(const std::string& path, std::string* error)
-{
-#ifdef _WIN32
-  handle = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-  void* symbol = handle ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), "clap_entry")) : nullptr;
-#else
-  handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  void* symbol = handle ? dlsym(handle, "clap_entry") : nullptr;
-#endif
-  if (!handle || !symbol) {
-    *error = "cannot load " + path;
-    return false;
-  }
-  entry = static_cast<const clap_plugin_entry*>(symbol);
-  if (!entry->init(path.c_str())) {
-    *error = "entry init failed";
-    return false;
-  }
-  initialized = true;
-  return true;
-}
-
-void ClapLibrary::Unload()
-{
-  if (initialized)
-    entry->deinit();
-  initialized = false;
-  entry = nullptr;
-  if (!handle)
-    return;
-#ifdef _WIN32
-  FreeLibrary(static_cast<HMODULE>(handle));
-#else
-  dlclose(handle);
-#endif
-  handle = nullptr;
-}
-
-const clap_plugin_factory* ClapLibrary::Factory() const
-{
-  return entry ? static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID)) : nullptr;
-}
+#include "tools/hostkit/ClapEvents.h"
 
 // ---- events ----
 
@@ -76,62 +22,35 @@ void EventList::Add(const void* event, size_t size)
   events.push_back(storage);
 }
 
-namespace {
-clap_event_note Note(uint16_t type, uint32_t time, int key, double velocity, int channel)
-{
-  clap_event_note note;
-  std::memset(&note, 0, sizeof(note));
-  note.header = {sizeof(note), time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
-  note.note_id = -1;
-  note.port_index = 0;
-  note.channel = static_cast<int16_t>(channel);
-  note.key = static_cast<int16_t>(key);
-  note.velocity = velocity;
-  return note;
-}
-}  // namespace
-
 void EventList::NoteOn(uint32_t time, int key, double velocity, int channel)
 {
-  const clap_event_note note = Note(CLAP_EVENT_NOTE_ON, time, key, velocity, channel);
+  const clap_event_note note =
+      hostkit::ClapNote(CLAP_EVENT_NOTE_ON, time, static_cast<int16_t>(channel), static_cast<int16_t>(key), velocity);
   Add(&note, sizeof(note));
 }
 
 void EventList::NoteOff(uint32_t time, int key)
 {
-  const clap_event_note note = Note(CLAP_EVENT_NOTE_OFF, time, key, 0.0, 0);
+  const clap_event_note note = hostkit::ClapNote(CLAP_EVENT_NOTE_OFF, time, 0, static_cast<int16_t>(key), 0.0);
   Add(&note, sizeof(note));
 }
 
 void EventList::Choke(uint32_t time, int key)
 {
-  const clap_event_note note = Note(CLAP_EVENT_NOTE_CHOKE, time, key, 0.0, 0);
+  const clap_event_note note = hostkit::ClapNote(CLAP_EVENT_NOTE_CHOKE, time, 0, static_cast<int16_t>(key), 0.0);
   Add(&note, sizeof(note));
 }
 
 void EventList::Midi(uint32_t time, uint8_t status, uint8_t data1, uint8_t data2)
 {
-  clap_event_midi midi;
-  std::memset(&midi, 0, sizeof(midi));
-  midi.header = {sizeof(midi), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
-  midi.port_index = 0;
-  midi.data[0] = status;
-  midi.data[1] = data1;
-  midi.data[2] = data2;
+  const uint8_t bytes[3] = {status, data1, data2};
+  const clap_event_midi midi = hostkit::ClapMidi(time, bytes);
   Add(&midi, sizeof(midi));
 }
 
 void EventList::Param(uint32_t time, clap_id id, double value)
 {
-  clap_event_param_value param;
-  std::memset(&param, 0, sizeof(param));
-  param.header = {sizeof(param), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-  param.param_id = id;
-  param.note_id = -1;
-  param.port_index = -1;
-  param.channel = -1;
-  param.key = -1;
-  param.value = value;
+  const clap_event_param_value param = hostkit::ClapParamValue(time, id, value);
   Add(&param, sizeof(param));
 }
 

@@ -11,22 +11,10 @@
 #include <vector>
 
 #include "clap/ClapAbi.h"
+#include "tools/hostkit/ClapModule.h"
 
-// A loaded library and its entry record.
-class ClapLibrary
-{
-public:
-  ~ClapLibrary();
-  bool Load(const std::string& path, std::string* error);
-  void Unload();
-  const clap_plugin_entry* Entry() const { return entry; }
-  const clap_plugin_factory* Factory() const;
-
-private:
-  void* handle = nullptr;
-  const clap_plugin_entry* entry = nullptr;
-  bool initialized = false;
-};
+// A loaded library, its entry record and its plugin factory: the host kit's.
+using ClapLibrary = hostkit::ClapModule;
 
 // Input events built by a test, sorted by the caller.
 class EventList
